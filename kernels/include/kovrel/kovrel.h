@@ -1,0 +1,58 @@
+/*
+ * kovrel: error-free transformations and compensated summation in strict
+ * binary64 (IEEE 754 double, round to nearest, ties to even).
+ *
+ * Plain C; usable from C and C++. Every function is pure and reentrant:
+ * no state, no allocation, nothing checked, nothing reported. Infinities and
+ * NaNs propagate by the IEEE rules. Results are identical bit for bit on
+ * every supported build.
+ */
+#ifndef KOVREL_KOVREL_H
+#define KOVREL_KOVREL_H
+
+#include <stdint.h>
+
+#include "kovrel/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Pair transforms. Both write the rounded sum to *s, then the rounding error
+ * to *t; for finite a, b whose sum does not overflow, *s + *t == a + b
+ * exactly. The locations are only written, never read.
+ */
+
+/* Dekker's fast two-sum after ordering by magnitude: if |b| > |a| the pair is
+ * exchanged (ties and NaNs keep a first); s = a + b, t = b - (s - a). */
+KOVREL_API void kovrel_fasttwosum(double a, double b, double *s, double *t);
+
+/* Knuth's two-sum, branch free: s = a + b, a' = s - b, b' = s - a',
+ * t = (b - b') + (a - a'). */
+KOVREL_API void kovrel_twosum(double a, double b, double *s, double *t);
+
+/*
+ * Array kernels. Each sums x[0], ..., x[n-1] in index order and leaves the
+ * sum in *s and the compensation (a correction to be added to the sum) in *e.
+ * Both locations are set to +0 first; n <= 0 reads nothing. x is read once,
+ * in order, and never written; s, e must not point into x.
+ */
+
+/* Kahan's compensated summation, carried as a correction:
+ * y = x[i] + E; S' = y + S; E' = (S - S') + y. */
+KOVREL_API void kovrel_fcompsum(const double *x, int32_t n, double *s, double *e);
+
+/* Kahan's scheme with an ordered fast two-sum: y = x[i] + E;
+ * (S', E') = fasttwosum(S, y). */
+KOVREL_API void kovrel_fscs(const double *x, int32_t n, double *s, double *e);
+
+/* Priest's doubly compensated summation: (y, u) = fasttwosum(E, x[i]);
+ * (w, v) = fasttwosum(S, y); z = v + u; (S', E') = fasttwosum(w, z). */
+KOVREL_API void kovrel_fdcs(const double *x, int32_t n, double *s, double *e);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KOVREL_KOVREL_H */

@@ -1,0 +1,94 @@
+// Building blocks of the kernels: binary64 operations in a register, the
+// magnitude order, and Dekker's fast two-sum in the two schedules the kernels
+// use. Every operation below is one IEEE 754 binary64 operation, rounded to
+// nearest, evaluated as written; nothing here may be reassociated.
+#ifndef KOVREL_EFT_HPP
+#define KOVREL_EFT_HPP
+
+#include "strict.hpp"
+
+#if defined(__SSE2_MATH__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#  define KOVREL_SSE2 1
+#  include <emmintrin.h>
+#else
+#  define KOVREL_SSE2 0
+#  include <cmath>
+#endif
+
+namespace kovrel {
+namespace detail {
+
+#if KOVREL_SSE2
+// A binary64 value in the low lane of an SSE2 register. The scalar (_sd)
+// operations round exactly like C's double arithmetic under FLT_EVAL_METHOD 0;
+// writing them out keeps the magnitude test and the selections in the vector
+// unit, where they run beside the additions instead of in front of them.
+using reg = __m128d;
+using mask = __m128d;  // low lane all ones (true) or all zeros (false)
+
+inline reg load(const double *p) { return _mm_load_sd(p); }
+inline void store(double *p, reg v) { _mm_store_sd(p, v); }
+inline reg make(double v) { return _mm_set_sd(v); }
+inline reg add(reg a, reg b) { return _mm_add_sd(a, b); }
+inline reg sub(reg a, reg b) { return _mm_sub_sd(a, b); }
+
+// |p| > |q|: sign bits cleared, ordered strict compare; false on ties and
+// whenever either side is a NaN.
+inline mask mag_gt(reg p, reg q) {
+  const __m128d sign = _mm_set1_pd(-0.0);
+  return _mm_cmplt_pd(_mm_andnot_pd(sign, q), _mm_andnot_pd(sign, p));
+}
+// m ? a : b, bit for bit.
+inline reg select(mask m, reg a, reg b) {
+  return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b));
+}
+#else
+using reg = double;
+using mask = bool;
+
+inline reg load(const double *p) { return *p; }
+inline void store(double *p, reg v) { *p = v; }
+inline reg make(double v) { return v; }
+inline reg add(reg a, reg b) { return a + b; }
+inline reg sub(reg a, reg b) { return a - b; }
+inline mask mag_gt(reg p, reg q) { return std::fabs(p) > std::fabs(q); }
+inline reg select(mask m, reg a, reg b) { return m ? a : b; }
+#endif
+
+// Ordered fast two-sum, FTS(a, b): if |b| > |a| the pair is exchanged (ties
+// and NaNs keep a first), then s = RN(p + q) and t = RN(q - RN(s - p)) over
+// the ordered pair (p, q).
+// Precondition of the core step: |p| >= |q|, which the ordering provides.
+// Exact: s - p and q - (s - p) are exact, so p + q = s + t whenever s is
+// finite. [Dekker 1971, Numer. Math. 18, "A floating-point technique for
+// extending the available precision", Sec. 5; Higham, Accuracy and Stability
+// of Numerical Algorithms, 2nd ed., Alg. 4.3]
+//
+// Two schedules give the same bits; they differ only in where the ordering
+// sits on the dependency chain.
+//
+// fts_early: order the operands, then subtract. s = a + b is the same value as
+// p + q (IEEE addition is commutative), so the sum never waits for the
+// magnitude test; the test only has to be ready by the time s is.
+inline void fts_early(reg a, reg b, reg &s, reg &t) {
+  const mask swap = mag_gt(b, a);
+  const reg p = select(swap, b, a);
+  const reg q = select(swap, a, b);
+  s = add(a, b);             // = RN(p + q)
+  t = sub(q, sub(s, p));     // exact: q - (s - p)
+}
+
+// fts_late: compute the error for both orders and pick one at the end; for a
+// step whose error is off the critical chain.
+inline void fts_late(reg a, reg b, reg &s, reg &t) {
+  const mask swap = mag_gt(b, a);
+  s = add(a, b);
+  const reg t_ab = sub(b, sub(s, a));  // exact when |a| >= |b|
+  const reg t_ba = sub(a, sub(s, b));  // exact when |b| > |a|
+  t = select(swap, t_ba, t_ab);
+}
+
+}  // namespace detail
+}  // namespace kovrel
+
+#endif  // KOVREL_EFT_HPP

@@ -1,0 +1,67 @@
+// The three compensated summation kernels. Common frame: both locations are
+// set to +0, then for i = 0 .. n-1 in order the step turns the running pair
+// (S, E) and x[i] into the next pair, which is stored to *s and *e. The
+// running pair stays in registers: the caller's contract keeps s and e out of
+// x, so the stored values are exactly the ones the next step would read back.
+#include "kovrel/kovrel.h"
+
+#include "eft.hpp"
+
+using namespace kovrel::detail;
+
+// Kahan's compensated summation, compensation carried as a correction to add.
+// Step: y = x + E; S' = y + S; E' = (S - S') + y. No ordering, so E' is the
+// exact error of S' only when |S| >= |y|. [Kahan 1965, CACM 8(1), p. 40]
+// Chain per element: 4 dependent additions.
+extern "C" void kovrel_fcompsum(const double *x, int32_t n, double *s, double *e) {
+  *s = 0.0;
+  *e = 0.0;
+  reg S = make(0.0), E = make(0.0);
+  for (int32_t i = 0; i < n; ++i) {
+    const reg y = add(load(x + i), E);
+    const reg S1 = add(y, S);
+    E = add(sub(S, S1), y);
+    S = S1;
+    store(s, S);
+    store(e, E);
+  }
+}
+
+// Kahan's scheme with the ordered fast two-sum: y = x + E; (S', E') = FTS(S, y).
+// E' is the exact error of S' = RN(S + y). [Kahan 1965; Dekker 1971]
+// Chain per element: 4 dependent additions; the ordering runs beside the first
+// addition of the fast two-sum.
+extern "C" void kovrel_fscs(const double *x, int32_t n, double *s, double *e) {
+  *s = 0.0;
+  *e = 0.0;
+  reg S = make(0.0), E = make(0.0);
+  for (int32_t i = 0; i < n; ++i) {
+    const reg y = add(load(x + i), E);
+    fts_early(S, y, S, E);
+    store(s, S);
+    store(e, E);
+  }
+}
+
+// Priest's doubly compensated summation: (y, u) = FTS(E, x); (w, v) = FTS(S, y);
+// z = v + u; (S', E') = FTS(w, z). The element meets the compensation in an
+// error-free step of its own, so nothing of x is lost before it reaches S.
+// [Priest 1992, "On properties of floating point arithmetics", Ph.D. thesis,
+// UC Berkeley, Sec. 4.1; Higham, Accuracy and Stability, Alg. 4.2]
+// Chain per element: 8 dependent additions. The first step's error u is
+// needed only at z, so its ordering is picked last; the other two orderings
+// are decided beside the sums they follow.
+extern "C" void kovrel_fdcs(const double *x, int32_t n, double *s, double *e) {
+  *s = 0.0;
+  *e = 0.0;
+  reg S = make(0.0), E = make(0.0);
+  for (int32_t i = 0; i < n; ++i) {
+    reg y, u, w, v;
+    fts_late(E, load(x + i), y, u);
+    fts_early(S, y, w, v);
+    const reg z = add(v, u);
+    fts_early(w, z, S, E);
+    store(s, S);
+    store(e, E);
+  }
+}
