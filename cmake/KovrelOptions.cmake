@@ -1,5 +1,6 @@
 # Project-wide options and warning flags.
 option(KOVREL_BUILD_TESTS "Build the tests" ON)
+option(KOVREL_BUILD_EXAMPLES "Build the example programs" ON)
 option(KOVREL_BUILD_GATEWAY "Build kovrelgateway, the classic host plug-in" ON)
 option(KOVREL_BUILD_BENCH "Build the benchmarks (needs Google Benchmark)" ON)
 option(KOVREL_BUILD_TOOLBOX "Build the Scilab 6 toolbox when scilab-include is found" ON)
