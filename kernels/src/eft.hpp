@@ -42,6 +42,19 @@ inline mask mag_gt(reg p, reg q) {
 inline reg select(mask m, reg a, reg b) {
   return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b));
 }
+// The mask as 0 or 1, for counting.
+inline unsigned bit(mask m) { return static_cast<unsigned>(_mm_movemask_pd(m)) & 1u; }
+// |p| > |q| as a branch condition; ucomisd is false on unordered operands.
+inline bool mag_gt_flag(reg p, reg q) {
+  const __m128d sign = _mm_set1_pd(-0.0);
+  return _mm_ucomigt_sd(_mm_andnot_pd(sign, p), _mm_andnot_pd(sign, q)) != 0;
+}
+// Keeps the compiler from turning a predicted branch back into a selection.
+#  if defined(__GNUC__)
+#    define KOVREL_OPAQUE(a, b) __asm__("" : "+x"(a), "+x"(b))
+#  else
+#    define KOVREL_OPAQUE(a, b) ((void)0)
+#  endif
 #else
 using reg = double;
 using mask = bool;
@@ -53,6 +66,9 @@ inline reg add(reg a, reg b) { return a + b; }
 inline reg sub(reg a, reg b) { return a - b; }
 inline mask mag_gt(reg p, reg q) { return std::fabs(p) > std::fabs(q); }
 inline reg select(mask m, reg a, reg b) { return m ? a : b; }
+inline unsigned bit(mask m) { return m ? 1u : 0u; }
+inline bool mag_gt_flag(reg p, reg q) { return mag_gt(p, q); }
+#  define KOVREL_OPAQUE(a, b) ((void)0)
 #endif
 
 // Ordered fast two-sum, FTS(a, b): if |b| > |a| the pair is exchanged (ties
@@ -86,6 +102,65 @@ inline void fts_late(reg a, reg b, reg &s, reg &t) {
   const reg t_ab = sub(b, sub(s, a));  // exact when |a| >= |b|
   const reg t_ba = sub(a, sub(s, b));  // exact when |b| > |a|
   t = select(swap, t_ba, t_ab);
+}
+
+// The ordering of a fast two-sum can be decided in two ways with the same bits:
+// - Select: data-independent time; the selection is computed beside the sum,
+//   but part of its latency stays on the chain (fts_early) or is added at
+//   its end (fts_late, for a step whose error is off the chain);
+// - Branch: a predicted branch takes the ordering off the chain entirely, as
+//   long as the predictions hold (on most data the order of each step is
+//   almost always the same).
+// Each returns 1 when it exchanged the pair, so that a kernel can count the
+// unusual decisions and pick the cheaper way for the next block.
+struct Select {
+  static unsigned fts(reg a, reg b, reg &s, reg &t) {
+    fts_early(a, b, s, t);
+    return bit(mag_gt(b, a));  // the same test again: the compiler shares it
+  }
+  static unsigned fts_off_chain(reg a, reg b, reg &s, reg &t) {
+    fts_late(a, b, s, t);
+    return bit(mag_gt(b, a));
+  }
+};
+struct Branch {
+  static unsigned fts(reg a, reg b, reg &s, reg &t) {
+    unsigned swapped = 0;
+    if (mag_gt_flag(b, a)) {
+      const reg tmp = a;
+      a = b;
+      b = tmp;
+      swapped = 1;
+      KOVREL_OPAQUE(a, b);
+    }
+    s = add(a, b);
+    t = sub(b, sub(s, a));  // exact: |a| >= |b| here
+    return swapped;
+  }
+  static unsigned fts_off_chain(reg a, reg b, reg &s, reg &t) { return fts(a, b, s, t); }
+};
+
+// Runs step(policy, i) over i in [0, n) in blocks, starting with branches.
+// The step returns how many of its decisions went the unusual way; a block
+// with more than `leave` of them (the predictions were failing) moves the
+// next block to selections, one with at most `back` moves it back.
+// Block boundaries change nothing in the results: every element still gets
+// the same operations in index order.
+template <class Step>
+inline void run_blocks(int32_t n, unsigned leave, unsigned back, Step step) {
+  constexpr int32_t kBlock = 256;
+  bool branchy = true;
+  int32_t i = 0;
+  while (i < n) {
+    const int32_t end = n - i > kBlock ? i + kBlock : n;
+    unsigned unusual = 0;
+    if (branchy) {
+      for (; i < end; ++i) unusual += step(Branch{}, i);
+    } else {
+      for (; i < end; ++i) unusual += step(Select{}, i);
+    }
+    branchy = unusual <= (branchy ? leave : back);
+  }
 }
 
 }  // namespace detail

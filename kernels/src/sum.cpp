@@ -29,18 +29,20 @@ extern "C" void kovrel_fcompsum(const double *x, int32_t n, double *s, double *e
 
 // Kahan's scheme with the ordered fast two-sum: y = x + E; (S', E') = FTS(S, y).
 // E' is the exact error of S' = RN(S + y). [Kahan 1965; Dekker 1971]
-// Chain per element: 4 dependent additions; the ordering runs beside the first
-// addition of the fast two-sum.
+// Chain per element: 4 dependent additions; the ordering is taken off the
+// chain by a predicted branch, or by a selection where predictions fail.
 extern "C" void kovrel_fscs(const double *x, int32_t n, double *s, double *e) {
   *s = 0.0;
   *e = 0.0;
   reg S = make(0.0), E = make(0.0);
-  for (int32_t i = 0; i < n; ++i) {
+  // Usually |S| >= |y|: an exchange is the unusual decision.
+  run_blocks(n, 12, 2, [&](auto order, int32_t i) {
     const reg y = add(load(x + i), E);
-    fts_early(S, y, S, E);
+    const unsigned swapped = decltype(order)::fts(S, y, S, E);
     store(s, S);
     store(e, E);
-  }
+    return swapped;
+  });
 }
 
 // Priest's doubly compensated summation: (y, u) = FTS(E, x); (w, v) = FTS(S, y);
@@ -49,19 +51,24 @@ extern "C" void kovrel_fscs(const double *x, int32_t n, double *s, double *e) {
 // [Priest 1992, "On properties of floating point arithmetics", Ph.D. thesis,
 // UC Berkeley, Sec. 4.1; Higham, Accuracy and Stability, Alg. 4.2]
 // Chain per element: 8 dependent additions. The first step's error u is
-// needed only at z, so its ordering is picked last; the other two orderings
-// are decided beside the sums they follow.
+// needed only at z, so its ordering is picked last and costs the chain
+// nothing; the orderings of the other two steps are taken off the chain by
+// predicted branches, or by selections where predictions fail.
 extern "C" void kovrel_fdcs(const double *x, int32_t n, double *s, double *e) {
   *s = 0.0;
   *e = 0.0;
   reg S = make(0.0), E = make(0.0);
-  for (int32_t i = 0; i < n; ++i) {
+  // Usually the element outweighs the compensation (step 1 exchanges) and the
+  // sums outweigh what is added to them (steps 2 and 4 keep their order).
+  run_blocks(n, 16, 4, [&](auto order, int32_t i) {
+    using Order = decltype(order);
     reg y, u, w, v;
-    fts_late(E, load(x + i), y, u);
-    fts_early(S, y, w, v);
+    unsigned unusual = 1u - Order::fts_off_chain(E, load(x + i), y, u);
+    unusual += Order::fts(S, y, w, v);
     const reg z = add(v, u);
-    fts_early(w, z, S, E);
+    unusual += Order::fts(w, z, S, E);
     store(s, S);
     store(e, E);
-  }
+    return unusual;
+  });
 }
