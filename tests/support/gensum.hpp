@@ -4,9 +4,9 @@
 //
 // returns n doubles g.x whose exact sum has the condition number
 //   g.cond = sum |x_i| / |sum x_i|
-// close to the requested cond (usually within a few units in the last place;
-// see "Range" below), computed from the exact sums and rounded to nearest
-// (+inf if the exact sum is zero, which the construction avoids). The result
+// equal to the requested cond but for a few units in the last place (see
+// "Range" below for short sums), computed from the exact sums and rounded to
+// nearest (+inf if the exact sum is zero, which the construction avoids). The result
 // depends only on (n, cond, seed): the random numbers come from
 // std::mt19937_64, whose output the C++ standard fixes, and are turned into
 // doubles, exponents and indices here rather than by the library's
@@ -33,28 +33,32 @@
 //  4. The terms are shuffled (Fisher-Yates), so that neither the large ones
 //     nor the cancelling ones come in a block.
 //
-// The exponent range b is calibrated: the steps above are run with
-// b = log2(cond), and again (same random numbers, up to three more times)
-// with b moved by log2(cond / achieved), so that the last term corrects only
-// a small remainder and looks like the others. Where even b = 0 gives too
-// large a condition number (cond below about n: random signs alone give
-// about sqrt(n)), steps 1 and 2 are replaced by n - 1 terms uniform in (0, 1)
-// that are negative with probability (1 - 1/cond) / 2, whose condition number
-// is about cond; step 3 then fixes it. cond <= 1 gives n positive terms,
-// condition number exactly 1.
+// The exponent range b is calibrated: steps 1 and 2 give sum |x_i| of about
+// n 2^b / (b + 1) and a sum of about 1/2, so b is first solved from
+// 2 n 2^b / (b + 1) = cond, and if the condition number of those n - 1
+// terms misses cond by more than a factor of 2, steps 1 and 2 are run again
+// (same random numbers, up to three more times) with b moved by
+// log2(cond / achieved). So the last term corrects only a small remainder
+// and looks like the others. Where b would fall below 1 (cond below about
+// 2 n: random signs alone give about sqrt(n)), steps 1 and 2 are replaced by
+// n - 1 terms uniform in (0, 1), negative with probability (1 - 1/cond) / 2,
+// whose condition number is about cond; step 3 then fixes it. cond <= 1
+// gives n positive terms, condition number exactly 1.
 //
 // The exact sums are MPFR numbers wide enough for every addition to be exact
 // (an inexact one throws std::logic_error, which would be a bug here).
 //
 // Range: n >= 2 (a smaller n throws std::invalid_argument); cond from 1 to
-// 2^830, about 7e249 (larger values, and NaN, are clamped to 2^830). Each
-// cancelling term can take away at most about 50 bits of the running sum, so
-// very short sums cannot reach huge condition numbers: two terms reach about
-// 2^54, ten about 1e100. Then the last term is the one that leaves the
-// smallest nonzero sum, and g.cond (always the truth) falls short of cond.
+// 2^830, about 7e249 (larger values, and NaN, are clamped to 2^830). Short
+// sums cannot reach every condition number: with two terms the rounding of
+// the last one shows from about 1e10 on (g.cond within 1e-6 of cond there)
+// and the largest reachable is about 2^54; three terms reach about 1e15;
+// four or more reach 1e50 and beyond. Where cond is out of reach, the last
+// term leaves the smallest nonzero sum it can, and g.cond (always the truth)
+// falls short of cond.
 //
-// Cost: O(n) MPFR additions at about log2(cond) + log2(n) + 120 bits, at most
-// four times over; 1e5 terms take a few tens of milliseconds.
+// Cost: 2 to 4 MPFR operations per term (at about log2(cond) + 100 bits),
+// seldom more: 1e5 terms take 30 to 60 ms on a current x86-64 core.
 //
 // Header only, C++17; link with -lmpfr -lgmp.
 #ifndef KOVREL_TESTS_SUPPORT_GENSUM_HPP
@@ -139,16 +143,15 @@ inline mpfr_prec_t running_precision(int b) {
 // Precision that holds every sum of doubles of fewer than 2^40 terms exactly.
 constexpr mpfr_prec_t kWide = 1074 + 1024 + 40 + 8;
 
-// Steps 1 and 2 for exponent range b: writes the first n - 1 terms into x
-// and their exact sum |x_i| and sum x_i into a and s.
-inline void cancelling(int n, int b, std::uint64_t seed, std::vector<double> &x, Big &a,
-                       Big &s) {
+// Steps 1 and 2 for exponent range b: writes the first n - 1 terms into x,
+// and returns their sum |x_i| (in double: only for the calibration).
+inline double cancelling(int n, int b, std::uint64_t seed, std::vector<double> &x) {
   Draw draw(seed);
   const int n1 = n / 2;
   const int m = n - 1 - n1;  // cancelling terms
+  Big s(running_precision(b)), v(53);
+  double a = 0;
   x.clear();
-  mpfr_set_zero(a.get(), 1);
-  mpfr_set_zero(s.get(), 1);
   for (int i = 0; i < n1; ++i) {
     const double r = draw.centred();
     int e = static_cast<int>(draw.upto(static_cast<std::uint64_t>(b)));
@@ -156,10 +159,9 @@ inline void cancelling(int n, int b, std::uint64_t seed, std::vector<double> &x,
     if (i == n1 - 1 && n1 > 1) e = 0;
     const double t = std::ldexp(r, e);
     x.push_back(t);
-    a.add(std::fabs(t));
+    a += std::fabs(t);
     s.add(t);
   }
-  Big v(53);
   for (int j = 0; j < m; ++j) {
     const double r = draw.centred();
     // round(b * (m - 1 - j) / (m - 1)), in integers.
@@ -169,26 +171,21 @@ inline void cancelling(int n, int b, std::uint64_t seed, std::vector<double> &x,
     mpfr_d_sub(v.get(), std::ldexp(r, e), s.get(), MPFR_RNDN);
     const double t = mpfr_get_d(v.get(), MPFR_RNDN);
     x.push_back(t);
-    a.add(std::fabs(t));
+    a += std::fabs(t);
     s.add(t);
   }
+  return a / std::fabs(mpfr_get_d(s.get(), MPFR_RNDN));
 }
 
 // The replacement of steps 1 and 2 for small condition numbers.
-inline void biased(int n, double cond, std::uint64_t seed, std::vector<double> &x, Big &a,
-                   Big &s) {
+inline void biased(int n, double cond, std::uint64_t seed, std::vector<double> &x) {
   Draw draw(seed);
-  const double p = cond > 1.0 ? 0.5 * (1.0 - 1.0 / cond) : 0.0;
+  const double p = 0.5 * (1.0 - 1.0 / cond);
   x.clear();
-  mpfr_set_zero(a.get(), 1);
-  mpfr_set_zero(s.get(), 1);
   for (int i = 0; i < n - 1; ++i) {
     const double t = draw.unit();
     const double u = draw.unit();
-    const double v = u < p ? -t : t;
-    x.push_back(v);
-    a.add(t);
-    s.add(v);
+    x.push_back(u < p ? -t : t);
   }
 }
 
@@ -199,6 +196,14 @@ inline double ratio(const Big &a, const Big &s) {
   mpfr_abs(abs_s.get(), s.get(), MPFR_RNDN);
   mpfr_div(q.get(), a.get(), abs_s.get(), MPFR_RNDN);
   return mpfr_get_d(q.get(), MPFR_RNDN);
+}
+
+// The exponent range b at which steps 1 and 2 give a condition number of
+// about cond: there sum |x_i| is about n 2^b / (b + 1) and the sum about 1/2.
+inline double first_range(int n, double cond) {
+  double b = std::log2(cond);
+  for (int k = 0; k < 4; ++k) b = std::log2(cond / (2.0 * n)) + std::log2(std::fmax(b, 0.0) + 1.0);
+  return b;
 }
 
 // Step 3: the last term, given the exact A and S of the others.
@@ -246,21 +251,23 @@ inline GenSum gensum(int n, double cond, std::uint64_t seed) {
 
   // Steps 1 and 2 with a calibrated exponent range, or the biased terms.
   const int b_max = static_cast<int>(std::ceil(std::log2(cond)));
-  d::Big a(d::running_precision(b_max)), s(d::running_precision(b_max));
-  double b = std::log2(cond);
-  bool cancelling = b >= 1.0;
-  for (int round = 0; cancelling && round < 4; ++round) {
-    d::cancelling(n, static_cast<int>(std::lround(b)), seed, g.x, a, s);
-    const double off = std::log2(d::ratio(a, s) / cond);
-    if (std::fabs(off) <= 1.0) break;
-    const double next = std::fmin(b - off, static_cast<double>(b_max));
-    if (next < 1.0) {
-      cancelling = false;
-    } else if (round < 3) {
-      b = next;
-    }
+  double b = d::first_range(n, cond);
+  bool by_cancelling = b >= 1.0;
+  for (int round = 0; by_cancelling && round < 4; ++round) {
+    b = std::fmin(b, static_cast<double>(b_max));
+    const double off = std::log2(d::cancelling(n, static_cast<int>(std::lround(b)), seed, g.x) / cond);
+    if (std::fabs(off) <= 1.0 || round == 3) break;
+    b -= off;
+    by_cancelling = b >= 1.0;
   }
-  if (!cancelling) d::biased(n, cond, seed, g.x, a, s);
+  if (!by_cancelling) d::biased(n, cond, seed, g.x);
+
+  // The exact sums of these terms.
+  d::Big a(d::running_precision(b_max)), s(d::running_precision(b_max));
+  for (double v : g.x) {
+    a.add(std::fabs(v));
+    s.add(v);
+  }
 
   // Step 3.
   a.widen(d::kWide);
