@@ -1,0 +1,153 @@
+// Differential tests: the five functions against the MPFR reference
+// (support/oracle.hpp), bit for bit, on the sets of support/samples.hpp and on
+// ill-conditioned arrays; the pair transforms also against the exact
+// error-free property. The seed is printed; KOVREL_SEED=<n> replays a run.
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/expect.hpp"
+#include "../support/oracle.hpp"
+#include "../support/samples.hpp"
+#include "edge_cases.hpp"
+
+namespace kovrel {
+namespace test {
+namespace {
+
+std::uint64_t the_seed() {
+  static const std::uint64_t seed = [] {
+    const std::uint64_t s = seed_from_env();
+    std::printf("[   SEED   ] KOVREL_SEED=%llu (set KOVREL_SEED to replay)\n",
+                static_cast<unsigned long long>(s));
+    return s;
+  }();
+  return seed;
+}
+
+// Failures beyond this many per test are counted, not shown.
+constexpr int kShown = 8;
+
+// Reports the first kShown mismatches in full and the total at the end.
+class Mismatches {
+ public:
+  template <class Describe>
+  void add(Describe describe_case) {
+    if (++count_ <= kShown) ADD_FAILURE() << describe_case();
+  }
+  ~Mismatches() {
+    if (count_ > kShown) ADD_FAILURE() << count_ << " mismatches in all (first " << kShown << " shown)";
+  }
+
+ private:
+  int count_ = 0;
+};
+
+const std::map<std::string, PairSet> &pairs_by_name() {
+  static const std::map<std::string, PairSet> sets = [] {
+    std::map<std::string, PairSet> m;
+    for (PairSet &s : pair_sets(the_seed())) m[s.name] = std::move(s);
+    return m;
+  }();
+  return sets;
+}
+
+double g_max_cond = 0.0;
+
+const std::map<std::string, ArraySet> &arrays_by_name() {
+  static const std::map<std::string, ArraySet> sets = [] {
+    std::map<std::string, ArraySet> m;
+    for (ArraySet &s : array_sets(the_seed())) m[s.name] = std::move(s);
+    ArraySet ill = oracle::ill_conditioned(the_seed(), &g_max_cond);
+    m[ill.name] = std::move(ill);
+    return m;
+  }();
+  return sets;
+}
+
+std::string param_name(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
+
+class PairsAgainstOracle : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PairsAgainstOracle, SameBitsAndErrorFree) {
+  SCOPED_TRACE("KOVREL_SEED=" + std::to_string(the_seed()));
+  const PairSet &set = pairs_by_name().at(GetParam());
+  ASSERT_FALSE(set.pairs.empty());
+  Mismatches bad;
+  for (const auto &[a, b] : set.pairs) {
+    for (int k = 0; k < kPairKernelCount; ++k) {
+      const Out got = run(kPairKernels[k].fn, a, b);
+      const Out want = run(oracle::kPairs[k], a, b);
+      if (!same_out(got, want)) {
+        bad.add([&] {
+          return std::string(kPairKernels[k].name) + "(" + describe(a) + ", " + describe(b) +
+                 ")\n  gives    " + describe(got) + "\n  expected " + describe(want);
+        });
+      }
+      const std::string why = oracle::check_error_free(a, b, got.s, got.e);
+      if (!why.empty()) {
+        bad.add([&] {
+          return std::string(kPairKernels[k].name) + "(" + describe(a) + ", " + describe(b) +
+                 ") = " + describe(got) + ": " + why;
+        });
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, PairsAgainstOracle,
+                         ::testing::Values("special_values", "random_bits", "near_exponents",
+                                           "equal_magnitudes", "range_ends"),
+                         param_name);
+
+class ArraysAgainstOracle : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ArraysAgainstOracle, SameBits) {
+  SCOPED_TRACE("KOVREL_SEED=" + std::to_string(the_seed()));
+  const ArraySet &set = arrays_by_name().at(GetParam());
+  ASSERT_FALSE(set.arrays.empty());
+  Mismatches bad;
+  for (std::size_t i = 0; i < set.arrays.size(); ++i) {
+    const std::vector<double> &x = set.arrays[i];
+    for (int k = 0; k < kSumKernelCount; ++k) {
+      const Out got = run(kSumKernels[k].fn, x);
+      const Out want = run(oracle::kSums[k], x);
+      if (!same_out(got, want)) {
+        bad.add([&] {
+          return std::string(kSumKernels[k].name) + " on array " + std::to_string(i) + " of " +
+                 std::to_string(x.size()) + " elements " +
+                 (x.size() <= 16 ? describe(x) : std::string()) + "\n  gives    " + describe(got) +
+                 "\n  expected " + describe(want);
+        });
+      }
+    }
+  }
+  if (GetParam() == "ill_conditioned") {
+    EXPECT_GE(g_max_cond, 1e39) << "the generator fell short of the condition numbers asked for";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, ArraysAgainstOracle,
+                         ::testing::Values("cancellation", "long", "equal_magnitudes",
+                                           "special_values", "random_bits", "range_ends",
+                                           "ill_conditioned"),
+                         param_name);
+
+// The reference itself against the hand-derived tables: guards the IEEE
+// rules it implements on top of MPFR (signed zeros, NaNs, overflow).
+TEST(Oracle, ReproducesTheEdgeTables) {
+  for (const PairCase &c : kPairCases)
+    for (int k = 0; k < kPairKernelCount; ++k)
+      EXPECT_SAME_OUT(run(oracle::kPairs[k], c.a, c.b), c.want[k]) << c.name << ", " << kPairKernels[k].name;
+  for (const SumCase &c : kSumCases)
+    for (int k = 0; k < kSumKernelCount; ++k)
+      EXPECT_SAME_OUT(run(oracle::kSums[k], c.x), c.want[k]) << c.name << ", " << kSumKernels[k].name;
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kovrel

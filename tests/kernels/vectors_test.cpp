@@ -1,0 +1,88 @@
+// Checks the kernels bit for bit against an oracle vector file (format in
+// support/vectors.hpp) made by a build with MPFR. Needs no MPFR itself, so
+// it also runs where MPFR is not available.
+//   kovrel_vector_tests [gtest flags] <vector file>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/expect.hpp"
+#include "../support/vectors.hpp"
+
+namespace kovrel {
+namespace test {
+namespace {
+
+std::string g_path;
+
+class OracleVectors : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::ifstream in(g_path);
+    if (!in) {
+      error_ = "cannot open " + g_path;
+      return;
+    }
+    vectors::read(in, pairs_, sums_, error_);
+  }
+  void SetUp() override { ASSERT_TRUE(error_.empty()) << g_path << ": " << error_; }
+
+  static std::vector<vectors::PairRecord> pairs_;
+  static std::vector<vectors::SumRecord> sums_;
+  static std::string error_;
+};
+std::vector<vectors::PairRecord> OracleVectors::pairs_;
+std::vector<vectors::SumRecord> OracleVectors::sums_;
+std::string OracleVectors::error_;
+
+// Mismatches beyond this many are counted, not shown.
+constexpr int kShown = 8;
+
+TEST_F(OracleVectors, PairTransformsMatchByBits) {
+  ASSERT_FALSE(pairs_.empty()) << g_path << " holds no pair records";
+  int bad = 0;
+  for (const vectors::PairRecord &r : pairs_)
+    for (int k = 0; k < kPairKernelCount; ++k) {
+      const Out got = run(kPairKernels[k].fn, r.a, r.b);
+      if (!same_out(got, r.want[k]) && ++bad <= kShown)
+        ADD_FAILURE() << "line " << r.line << " (" << r.set << "): " << kPairKernels[k].name << "("
+                      << describe(r.a) << ", " << describe(r.b) << ")\n  gives    " << describe(got)
+                      << "\n  expected " << describe(r.want[k]);
+    }
+  EXPECT_EQ(bad, 0) << "mismatches among " << pairs_.size() << " pairs";
+}
+
+TEST_F(OracleVectors, ArrayKernelsMatchByBits) {
+  ASSERT_FALSE(sums_.empty()) << g_path << " holds no array records";
+  std::set<std::string> sets;
+  int bad = 0;
+  for (const vectors::SumRecord &r : sums_) {
+    sets.insert(r.set);
+    for (int k = 0; k < kSumKernelCount; ++k) {
+      const Out got = run(kSumKernels[k].fn, r.x);
+      if (!same_out(got, r.want[k]) && ++bad <= kShown)
+        ADD_FAILURE() << "line " << r.line << " (" << r.set << ", " << r.x.size()
+                      << " elements): " << kSumKernels[k].name << "\n  gives    " << describe(got)
+                      << "\n  expected " << describe(r.want[k]);
+    }
+  }
+  EXPECT_EQ(bad, 0) << "mismatches among " << sums_.size() << " arrays";
+  EXPECT_EQ(sets.count("ill_conditioned"), 1u) << "no ill-conditioned arrays in " << g_path;
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kovrel
+
+int main(int argc, char **argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s [gtest flags] <oracle vector file>\n", argv[0]);
+    return 2;
+  }
+  kovrel::test::g_path = argv[1];
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,209 @@
+// MPFR reference of the five functions; see oracle.hpp.
+#include "oracle.hpp"
+
+#include <mpfr.h>
+
+#include <cmath>
+#include <utility>
+
+#include "bits.hpp"
+#include "gensum.hpp"
+
+namespace kovrel {
+namespace test {
+namespace oracle {
+namespace {
+
+// An MPFR number owned by its scope.
+class Num {
+ public:
+  explicit Num(mpfr_prec_t prec) { mpfr_init2(v_, prec); }
+  ~Num() { mpfr_clear(v_); }
+  Num(const Num &) = delete;
+  Num &operator=(const Num &) = delete;
+  operator mpfr_ptr() { return v_; }
+
+ private:
+  mpfr_t v_;
+};
+
+// MPFR's exponent range narrowed to binary64 for the scope: with
+// x = m * 2^e, 1/2 <= m < 1, DBL_MAX has e = 1024 and the least subnormal
+// 2^-1074 has e = -1073.
+class Binary64Range {
+ public:
+  Binary64Range() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
+    mpfr_set_emin(-1073);
+    mpfr_set_emax(1024);
+  }
+  ~Binary64Range() {
+    mpfr_set_emin(emin_);
+    mpfr_set_emax(emax_);
+  }
+  Binary64Range(const Binary64Range &) = delete;
+  Binary64Range &operator=(const Binary64Range &) = delete;
+
+ private:
+  mpfr_exp_t emin_, emax_;
+};
+
+// Wide enough for any sum of two doubles (2^1024 down to 2^-1074) to be exact.
+constexpr mpfr_prec_t kExact = 1024 + 1074 + 8;
+
+bool is_nan(double v) { return is_nan_bits(bits_of(v)); }
+bool is_inf(double v) { return (bits_of(v) & ~kSignBit) == kExponentMask; }
+bool is_zero(double v) { return (bits_of(v) & ~kSignBit) == 0; }
+bool is_neg(double v) { return (bits_of(v) & kSignBit) != 0; }
+double negated(double v) { return from_bits(bits_of(v) ^ kSignBit); }
+
+// a + b. Subtraction is the addition of -b (IEEE 754-2008 5.4.1).
+double sum(double a, double b) {
+  // 6.2: NaN in, NaN out. 7.2: inf + (-inf) is invalid (NaN).
+  if (is_nan(a) || is_nan(b)) return kNaN;
+  if (is_inf(a) && is_inf(b)) return is_neg(a) == is_neg(b) ? a : kNaN;
+  if (is_inf(a)) return a;
+  if (is_inf(b)) return b;
+  double r;
+  {
+    Binary64Range range;
+    Num x(53), y(53), z(53);
+    mpfr_set_d(x, a, MPFR_RNDN);
+    mpfr_set_d(y, b, MPFR_RNDN);
+    int ternary = mpfr_add(z, x, y, MPFR_RNDN);
+    ternary = mpfr_subnormalize(z, ternary, MPFR_RNDN);
+    static_cast<void>(ternary);
+    r = mpfr_get_d(z, MPFR_RNDN);  // exact: z is a binary64 value now
+  }
+  // 6.3: an exact zero sum is +0 in round to nearest, except that
+  // (-0) + (-0) = -0.
+  if (is_zero(r)) return is_zero(a) && is_zero(b) && is_neg(a) && is_neg(b) ? -0.0 : 0.0;
+  return r;
+}
+
+// (p, q) = (a, b), exchanged when |b| > |a|.
+std::pair<double, double> ordered(double a, double b) {
+  return mag_gt(b, a) ? std::make_pair(b, a) : std::make_pair(a, b);
+}
+
+// Dekker's fast two-sum on the ordered pair (Dekker 1971, Sec. 5):
+// s = p + q, t = q - (s - p).
+void fts(double a, double b, double &s, double &t) {
+  const auto [p, q] = ordered(a, b);
+  s = add(p, q);
+  t = sub(q, sub(s, p));
+}
+
+}  // namespace
+
+double add(double a, double b) { return sum(a, b); }
+double sub(double a, double b) { return sum(a, negated(b)); }
+
+bool mag_gt(double p, double q) {
+  if (is_nan(p) || is_nan(q)) return false;
+  Num x(53), y(53);
+  mpfr_set_d(x, p, MPFR_RNDN);
+  mpfr_set_d(y, q, MPFR_RNDN);
+  return mpfr_cmpabs(x, y) > 0;
+}
+
+void fasttwosum(double a, double b, double *s, double *t) {
+  double sum_, err;
+  fts(a, b, sum_, err);
+  *s = sum_;
+  *t = err;
+}
+
+// Knuth's two-sum (TAOCP vol. 2, 4.2.2, Thm. B).
+void twosum(double a, double b, double *s, double *t) {
+  const double sum_ = add(a, b);
+  const double a1 = sub(sum_, b);
+  const double b1 = sub(sum_, a1);
+  *s = sum_;
+  *t = add(sub(b, b1), sub(a, a1));
+}
+
+// Kahan (1965), compensation carried as a correction to add.
+void fcompsum(const double *x, std::int32_t n, double *s, double *e) {
+  double S = 0.0, E = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double y = add(x[i], E);
+    const double S1 = add(y, S);
+    E = add(sub(S, S1), y);
+    S = S1;
+  }
+  *s = S;
+  *e = E;
+}
+
+void fscs(const double *x, std::int32_t n, double *s, double *e) {
+  double S = 0.0, E = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) fts(S, add(x[i], E), S, E);
+  *s = S;
+  *e = E;
+}
+
+// Priest (1992), doubly compensated.
+void fdcs(const double *x, std::int32_t n, double *s, double *e) {
+  double S = 0.0, E = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    double y, u, w, v;
+    fts(E, x[i], y, u);
+    fts(S, y, w, v);
+    fts(w, add(v, u), S, E);
+  }
+  *s = S;
+  *e = E;
+}
+
+const PairFn kPairs[kPairKernelCount] = {&fasttwosum, &twosum};
+const SumFn kSums[kSumKernelCount] = {&fcompsum, &fscs, &fdcs};
+
+std::string check_error_free(double a, double b, double s, double t) {
+  if (is_nan(a) || is_inf(a) || is_nan(b) || is_inf(b) || is_nan(s) || is_inf(s)) return "";
+  Num x(kExact), y(kExact), exact(kExact), split(kExact);
+  mpfr_set_d(x, a, MPFR_RNDN);
+  mpfr_set_d(y, b, MPFR_RNDN);
+  mpfr_add(exact, x, y, MPFR_RNDN);  // exact at this precision
+  // Round the exact sum to binary64: to 53 bits in MPFR's wide default range,
+  // then into the binary64 range (mpfr_check_range handles overflow, the
+  // ternary value keeps mpfr_subnormalize from rounding twice).
+  Num rounded(53);
+  int ternary = mpfr_set(rounded, exact, MPFR_RNDN);
+  double rn;
+  {
+    Binary64Range range;
+    ternary = mpfr_check_range(rounded, ternary, MPFR_RNDN);
+    ternary = mpfr_subnormalize(rounded, ternary, MPFR_RNDN);
+    static_cast<void>(ternary);
+    rn = mpfr_get_d(rounded, MPFR_RNDN);
+  }
+  if (is_zero(rn)) rn = is_zero(a) && is_zero(b) && is_neg(a) && is_neg(b) ? -0.0 : 0.0;
+  std::string why;
+  if (!same_bits(s, rn)) why += "s is not RN(a + b) = " + describe(rn) + "; ";
+  if (is_nan(t) || is_inf(t)) return why + "t is not finite";
+  mpfr_set_d(x, s, MPFR_RNDN);
+  mpfr_set_d(y, t, MPFR_RNDN);
+  mpfr_add(split, x, y, MPFR_RNDN);
+  if (!mpfr_equal_p(split, exact)) why += "s + t != a + b";
+  return why;
+}
+
+ArraySet ill_conditioned(std::uint64_t seed, double *max_cond) {
+  ArraySet set{"ill_conditioned", {}};
+  Rng r(seed, "array/ill_conditioned");
+  const int lengths[] = {2, 3, 4, 5, 7, 8, 9, 16, 17, 31, 64, 100, 257, 1000};
+  double reached = 0.0;
+  for (int n : lengths)
+    for (int decade = 0; decade <= 40; decade += 2)
+      for (int rep = 0; rep < 2; ++rep) {
+        GenSum g = gensum(n, std::pow(10.0, decade), r.next());
+        if (g.cond > reached) reached = g.cond;
+        set.arrays.push_back(std::move(g.x));
+      }
+  if (max_cond) *max_cond = reached;
+  return set;
+}
+
+}  // namespace oracle
+}  // namespace test
+}  // namespace kovrel
