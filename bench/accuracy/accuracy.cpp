@@ -13,8 +13,8 @@
 // It prints CSV, one row per length, condition number and method:
 //   n,cond_target,cond,method,relerr
 // where cond is the geometric mean of the samples' exact condition numbers
-// and relerr the median of their errors; 0 means every median sample was
-// exact (the exact sum is rounded, so "exact" is "correctly rounded").
+// and relerr the median of their errors; 0 means that the median sum came
+// out correctly rounded (the reference is the exact sum rounded to nearest).
 //
 // Usage: kovrel_accuracy [--samples K] [--per-decade D] [--threads T] [-o FILE]
 // Defaults: 9 samples, 4 per decade, one thread per core, standard output.
