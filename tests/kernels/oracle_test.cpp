@@ -69,6 +69,13 @@ const std::map<std::string, ArraySet> &arrays_by_name() {
   return sets;
 }
 
+template <class Map>
+std::vector<std::string> names(const Map &sets) {
+  std::vector<std::string> v;
+  for (const auto &entry : sets) v.push_back(entry.first);
+  return v;
+}
+
 std::string param_name(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
 
 class PairsAgainstOracle : public ::testing::TestWithParam<std::string> {};
@@ -100,9 +107,7 @@ TEST_P(PairsAgainstOracle, SameBitsAndErrorFree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, PairsAgainstOracle,
-                         ::testing::Values("special_values", "random_bits", "near_exponents",
-                                           "equal_magnitudes", "range_ends"),
-                         param_name);
+                         ::testing::ValuesIn(names(pairs_by_name())), param_name);
 
 class ArraysAgainstOracle : public ::testing::TestWithParam<std::string> {};
 
@@ -132,10 +137,7 @@ TEST_P(ArraysAgainstOracle, SameBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, ArraysAgainstOracle,
-                         ::testing::Values("cancellation", "long", "equal_magnitudes",
-                                           "special_values", "random_bits", "range_ends",
-                                           "ill_conditioned"),
-                         param_name);
+                         ::testing::ValuesIn(names(arrays_by_name())), param_name);
 
 // The reference itself against the hand-derived tables: guards the IEEE
 // rules it implements on top of MPFR (signed zeros, NaNs, overflow).

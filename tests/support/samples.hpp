@@ -164,41 +164,69 @@ inline std::vector<PairSet> pair_sets(std::uint64_t seed) {
 }
 
 // Arrays. Lengths run through 1 .. 40 so that every remainder of an unrolled
-// loop is met; the "long" set has some hundreds of elements.
+// loop is met; the longer sets cross the 256-element blocks in which the
+// kernels may change how they decide orderings (block ends at 255 .. 257,
+// 511 .. 513, ...), and "regimes" alternates stretches where the orderings
+// almost always go one way with stretches where they go either way.
 inline std::vector<ArraySet> array_sets(std::uint64_t seed) {
   std::vector<ArraySet> sets;
   const std::vector<double> &sp = special_values();
-  const auto fill = [&](const char *name, int count, int max_len, auto element) {
+  // count arrays; with count >= the number of lengths they cycle through
+  // min_len .. max_len, else the lengths are random in that range.
+  const auto fill = [&](const char *name, int count, int min_len, int max_len, auto element) {
     ArraySet s{name, {}};
     Rng r(seed, (std::string("array/") + name).c_str());
+    const int span = max_len - min_len + 1;
     for (int i = 0; i < count; ++i) {
-      const int n = 1 + i % max_len;
+      const int n = count >= span ? min_len + i % span : r.in(min_len, max_len);
       std::vector<double> x;
       for (int k = 0; k < n; ++k) x.push_back(element(r, x));
       s.arrays.push_back(std::move(x));
     }
     sets.push_back(std::move(s));
+    return &sets.back();
   };
   // Cancelling terms of magnitudes within 2^+-60: large compensations.
   const auto cancelling = [](Rng &r, const std::vector<double> &x) {
     if (!x.empty() && r.chance(25)) return from_bits(bits_of(x[r.next() % x.size()]) ^ kSignBit);
     return r.with_exponent(r.in(-60, 60));
   };
-  fill("cancellation", 4000, 40, cancelling);
-  fill("long", 12, 700, cancelling);
+  fill("cancellation", 4000, 1, 40, cancelling);
+  ArraySet *long_set = fill("long", 16, 200, 1300, cancelling);
+  for (int n : {255, 256, 257, 511, 512, 513, 769}) {
+    Rng r(seed, ("array/long/" + std::to_string(n)).c_str());
+    std::vector<double> x;
+    while (static_cast<int>(x.size()) < n) x.push_back(cancelling(r, x));
+    long_set->arrays.push_back(std::move(x));
+  }
+  // Stretches of 100 .. 400 elements: calm ones (a large sum, then elements
+  // far below it and far above the compensation) and wild ones (cancelling
+  // terms of all sizes).
+  fill("regimes", 24, 900, 1600, [left = 0, calm = false](Rng &r, const std::vector<double> &x) mutable {
+    const bool start = x.empty() || left == 0;
+    if (start) {
+      left = r.in(100, 400);
+      calm = x.empty() ? r.chance(50) : !calm;
+    }
+    --left;
+    if (!calm) return r.with_exponent(r.in(-60, 60));
+    return r.with_exponent(start ? r.in(40, 44) : r.in(0, 8));
+  });
   // Few distinct magnitudes, zeros of both signs among them: ties in every
   // ordering decision.
-  fill("equal_magnitudes", 4000, 24, [](Rng &r, const std::vector<double> &) {
+  const auto few_magnitudes = [](Rng &r, const std::vector<double> &) {
     static const double pool[] = {0.0, 1.0, 2.0, 0.5, 3.0, 0x1p-53, 0x1p-52, 0x1p53, 0x1p54};
     const double v = pool[r.next() % (sizeof pool / sizeof pool[0])];
     return r.sign() ? -v : v;
-  });
-  fill("special_values", 2000, 24, [&](Rng &r, const std::vector<double> &x) {
+  };
+  fill("equal_magnitudes", 4000, 1, 24, few_magnitudes);
+  fill("equal_magnitudes_long", 16, 300, 1000, few_magnitudes);
+  fill("special_values", 2000, 1, 24, [&](Rng &r, const std::vector<double> &x) {
     return r.chance(15) ? sp[r.next() % sp.size()] : cancelling(r, x);
   });
-  fill("random_bits", 1000, 16, [](Rng &r, const std::vector<double> &) { return from_bits(r.next()); });
+  fill("random_bits", 1000, 1, 16, [](Rng &r, const std::vector<double> &) { return from_bits(r.next()); });
   // Running sums and compensations at the ends of the range.
-  fill("range_ends", 2000, 24, [](Rng &r, const std::vector<double> &) {
+  fill("range_ends", 2000, 1, 24, [](Rng &r, const std::vector<double> &) {
     return r.with_exponent(r.chance(50) ? r.in(1016, 1023) : r.in(-1080, -1016));
   });
   return sets;
