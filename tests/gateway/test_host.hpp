@@ -1,0 +1,123 @@
+// The test host: loads kovrelgateway as the host does (dlopen by path,
+// immediate binding) and runs it against the scripted stand-ins of the
+// host's libraries, which this program links like the host.
+#ifndef KOVREL_GATEWAY_TEST_HOST_HPP
+#define KOVREL_GATEWAY_TEST_HOST_HPP
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "host_api.h"
+#include "kovrel/kovrel.h"
+#include "standin/host_script.hpp"
+
+namespace gwtest {
+
+// kovrelgateway, loaded once per process; handle null if it failed to load.
+struct Loaded {
+  void *handle;
+  std::string error;
+};
+inline const Loaded &loaded_gateway() {
+  static const Loaded loaded = [] {
+    void *handle = dlopen(KOVREL_GATEWAY_FILE, RTLD_NOW | RTLD_LOCAL);
+    const char *error = handle != nullptr ? nullptr : dlerror();
+    return Loaded{handle, error != nullptr ? error : ""};
+  }();
+  return loaded;
+}
+inline void *gateway_handle() { return loaded_gateway().handle; }
+
+// An exported name of kovrelgateway, or null.
+inline void *gateway_symbol(const char *name) {
+  void *handle = gateway_handle();
+  return handle != nullptr ? dlsym(handle, name) : nullptr;
+}
+
+inline kovrel_command_fn command_function(const char *symbol) {
+  return reinterpret_cast<kovrel_command_fn>(gateway_symbol(symbol));
+}
+
+// A host command of the gateway: its name, function number, exported
+// command function and kernel.
+struct Command {
+  const char *name;
+  int number;
+  const char *symbol;
+  void (*kernel)(const double *, std::int32_t, double *, double *);
+};
+
+inline const std::vector<Command> &commands() {
+  static const std::vector<Command> all = {
+      {"kovrel_fdcs", 1, "sci_kovrel_fdcs", kovrel_fdcs},
+      {"kovrel_fscs", 2, "sci_kovrel_fscs", kovrel_fscs},
+      {"kovrel_fcompsum", 3, "sci_kovrel_fcompsum", kovrel_fcompsum},
+  };
+  return all;
+}
+
+// Parameters show in test output by their name.
+inline void PrintTo(const Command &c, std::ostream *os) { *os << c.name; }
+
+// Names a test over (command, case) "<command>_<case>".
+struct CommandAndCase {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<std::tuple<Command, Case>> &info) const {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+  }
+};
+
+// Each test starts with a fresh host: no context record, function number 0,
+// one input and one output requested, nothing staged.
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(gateway_handle(), nullptr) << "kovrelgateway does not load: "
+                                          << loaded_gateway().error;
+    standin::reset();
+    pvApiCtx = nullptr;
+    set_function_number(0);
+  }
+  void TearDown() override {
+    for (const std::string &fault : host.faults) ADD_FAILURE() << "host misused: " << fault;
+  }
+
+  static void set_function_number(std::int32_t k) {
+    std::memcpy(com_ + KOVREL_HOST_FUNCTION_NUMBER_OFFSET, &k, sizeof k);
+  }
+
+  // The host's call of kovrelgateway_ for function number k.
+  static int dispatch(std::int32_t k) {
+    set_function_number(k);
+    auto entry = reinterpret_cast<int (*)(void)>(gateway_symbol("kovrelgateway_"));
+    return entry();
+  }
+
+  // Runs a command function directly, as sci_gateway would.
+  static int run(const Command &command) {
+    std::string name = command.name;
+    return command_function(command.symbol)(&name[0], name.size());
+  }
+
+  standin::Host &host = standin::host();
+};
+
+// A test run for every pair of a command and a case of a table.
+template <class Case>
+class CommandCaseTest : public HostTest,
+                        public ::testing::WithParamInterface<std::tuple<Command, Case>> {
+ protected:
+  const Command &command() const { return std::get<0>(this->GetParam()); }
+  const Case &the_case() const { return std::get<1>(this->GetParam()); }
+};
+
+}  // namespace gwtest
+
+#endif  // KOVREL_GATEWAY_TEST_HOST_HPP
