@@ -1,0 +1,31 @@
+// <-- CLI SHELL MODE -->
+// <-- NO CHECK REF -->
+//
+// kovrel_fcompsum, Kahan's compensated summation: the kernel's edge cases
+// through the host, and the storage order of a matrix.
+// Each row: input, expected sum, expected compensation. NaN must meet NaN;
+// zeros must have the expected sign, compared through 1/x.
+
+ieee(2);
+function check(x, s, e)
+    [got_s, got_e] = kovrel_fcompsum(x);
+    assert_checkequal([got_s, got_e, 1 ./ [got_s, got_e]], [s, e, 1 ./ [s, e]]);
+endfunction
+
+check([], 0, 0);
+check(-0, 0, 0);
+check([-0, -0], 0, 0);
+check([1, 2, 3], 6, 0);
+check(0.1 * ones(1, 10), 1, 2^-54);
+check([2^-60, 1, 2^-60], 1, 2^-60);
+check([1, 2^-60, -1], 0, 0);
+check([1, 2^100, 1, -2^100], 0, 0);
+check([1, 1e-16, -1], 2^-53, 0);
+check([2^1023, 2^1023], %inf, -%inf);
+check(%inf, %inf, %nan);
+check([%inf, 1], %nan, %nan);
+check([1, %nan], %nan, %nan);
+
+// Storage order is column by column: (2^-60, 1, 2^-60, 0). Row by row,
+// (2^-60, 2^-60, 1, 0), would give the compensation 0.
+check([2^-60, 2^-60; 1, 0], 1, 2^-60);
