@@ -7,6 +7,7 @@
 #ifndef KOVREL_TEST_SAMPLES_HPP
 #define KOVREL_TEST_SAMPLES_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -45,6 +46,8 @@ class Rng {
   int in(int lo, int hi) {
     return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
   }
+  // Uniform in [0, n).
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
   bool chance(int percent) { return in(1, 100) <= percent; }
   unsigned sign() { return static_cast<unsigned>(next() & 1u); }
 
@@ -145,7 +148,7 @@ inline std::vector<PairSet> pair_sets(std::uint64_t seed) {
     Rng r(seed, "pair/equal_magnitudes");
     for (double a : sp) s.pairs.emplace_back(a, from_bits(bits_of(a) ^ kSignBit));
     for (int i = 0; i < 5000; ++i) {
-      const double a = r.chance(20) ? sp[r.next() % sp.size()] : r.with_exponent(r.in(-1080, 1023));
+      const double a = r.chance(20) ? sp[r.below(sp.size())] : r.with_exponent(r.in(-1080, 1023));
       s.pairs.emplace_back(a, r.sign() ? from_bits(bits_of(a) ^ kSignBit) : a);
     }
     sets.push_back(std::move(s));
@@ -188,7 +191,7 @@ inline std::vector<ArraySet> array_sets(std::uint64_t seed) {
   };
   // Cancelling terms of magnitudes within 2^+-60: large compensations.
   const auto cancelling = [](Rng &r, const std::vector<double> &x) {
-    if (!x.empty() && r.chance(25)) return from_bits(bits_of(x[r.next() % x.size()]) ^ kSignBit);
+    if (!x.empty() && r.chance(25)) return from_bits(bits_of(x[r.below(x.size())]) ^ kSignBit);
     return r.with_exponent(r.in(-60, 60));
   };
   fill("cancellation", 4000, 1, 40, cancelling);
@@ -216,13 +219,13 @@ inline std::vector<ArraySet> array_sets(std::uint64_t seed) {
   // ordering decision.
   const auto few_magnitudes = [](Rng &r, const std::vector<double> &) {
     static const double pool[] = {0.0, 1.0, 2.0, 0.5, 3.0, 0x1p-53, 0x1p-52, 0x1p53, 0x1p54};
-    const double v = pool[r.next() % (sizeof pool / sizeof pool[0])];
+    const double v = pool[r.below(sizeof pool / sizeof pool[0])];
     return r.sign() ? -v : v;
   };
   fill("equal_magnitudes", 4000, 1, 24, few_magnitudes);
   fill("equal_magnitudes_long", 16, 300, 1000, few_magnitudes);
   fill("special_values", 2000, 1, 24, [&](Rng &r, const std::vector<double> &x) {
-    return r.chance(15) ? sp[r.next() % sp.size()] : cancelling(r, x);
+    return r.chance(15) ? sp[r.below(sp.size())] : cancelling(r, x);
   });
   fill("random_bits", 1000, 1, 16, [](Rng &r, const std::vector<double> &) { return from_bits(r.next()); });
   // Running sums and compensations at the ends of the range.

@@ -1,0 +1,68 @@
+# Steps of the consumer tests, run by CTest as `cmake -D... -P run.cmake`.
+#   STEP=install    cmake --install BUILD_DIR --prefix PREFIX (emptied first)
+#   STEP=cmake      configure, build and run project/ against PREFIX
+#   STEP=pkgconfig  compile project/consumer.c with the flags of kovrel.pc
+#                   from PREFIX, then run it
+# Other inputs: WORK (scratch dir), GENERATOR, TOOLCHAIN (may be empty),
+# C_COMPILER, C_FLAGS and LINK_FLAGS (;-lists), PKG_CONFIG.
+cmake_minimum_required(VERSION 3.16)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " shown "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${shown}")
+  endif()
+endfunction()
+
+get_filename_component(here "${CMAKE_CURRENT_LIST_FILE}" DIRECTORY)
+
+if(STEP STREQUAL "install")
+  file(REMOVE_RECURSE "${PREFIX}")
+  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}")
+
+elseif(STEP STREQUAL "cmake")
+  file(REMOVE_RECURSE "${WORK}")
+  string(REPLACE ";" " " flags "${C_FLAGS}")
+  string(REPLACE ";" " " link_flags "${LINK_FLAGS}")
+  set(args -S "${here}/project" -B "${WORK}" -G "${GENERATOR}"
+      "-DCMAKE_PREFIX_PATH=${PREFIX}" "-DEXPECTED_PREFIX=${PREFIX}"
+      "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${flags}"
+      "-DCMAKE_EXE_LINKER_FLAGS=${link_flags}")
+  if(TOOLCHAIN)
+    list(APPEND args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+  endif()
+  run(${CMAKE_COMMAND} ${args})
+  run(${CMAKE_COMMAND} --build "${WORK}")
+  run("${WORK}/consumer")  # the build tree's run path finds the library
+
+elseif(STEP STREQUAL "pkgconfig")
+  file(REMOVE_RECURSE "${WORK}")
+  file(MAKE_DIRECTORY "${WORK}")
+  file(GLOB_RECURSE pc "${PREFIX}/*/kovrel.pc")
+  list(LENGTH pc count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one kovrel.pc under ${PREFIX}, found: ${pc}")
+  endif()
+  get_filename_component(pcdir "${pc}" DIRECTORY)
+  # Only the installed file is searched. kovrel.pc names the prefix chosen at
+  # configure time; an install elsewhere is pointed at with prefix=.
+  set(ENV{PKG_CONFIG_LIBDIR} "${pcdir}")
+  set(ENV{PKG_CONFIG_PATH} "")
+  execute_process(
+    COMMAND "${PKG_CONFIG}" --define-variable=prefix=${PREFIX} --cflags --libs kovrel
+    OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pkg-config --cflags --libs kovrel failed")
+  endif()
+  separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+  run("${C_COMPILER}" ${C_FLAGS} "${here}/project/consumer.c" ${pc_flags} ${LINK_FLAGS}
+      -o "${WORK}/consumer")
+  execute_process(COMMAND "${PKG_CONFIG}" --define-variable=prefix=${PREFIX}
+                  --variable=libdir kovrel OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(ENV{LD_LIBRARY_PATH} "${libdir}")
+  run("${WORK}/consumer")
+
+else()
+  message(FATAL_ERROR "unknown STEP '${STEP}'")
+endif()
