@@ -6,19 +6,20 @@ function kovrel_demo_cancellation()
     lines(0);
     commands = ["kovrel_fcompsum", "kovrel_fscs", "kovrel_fdcs"];
 
+    // s: the sum, e: the compensation, to 17 significant digits.
     function show(label, x, exact)
-        mprintf("\n%s, exactly %.17g\n", label, exact);
-        mprintf("  %-16s %-24.17g\n", "sum()", sum(x));
+        mprintf("\n%s: the exact sum is %s\n", label, exact);
+        mprintf("  %-16s s = %.17g\n", "sum()", sum(x));
         for c = commands
             execstr("[s, e] = " + c + "(x);");
-            mprintf("  %-16s %-24.17g compensation %.17g\n", c, s, e);
+            mprintf("  %-16s s = %-24.17g e = %.17g\n", c, s, e);
         end
     endfunction
 
     mprintf("kovrel: compensated sums beside the host''s sum()\n");
-    show("(1, 2^100, 1, -2^100)", [1, 2^100, 1, -2^100], 2);
-    show("(1, 1e-16, -1)", [1, 1e-16, -1], 1e-16);
-    show("Ten copies of 0.1", 0.1 * ones(1, 10), 1.0000000000000000555);
+    show("(1, 2^100, 1, -2^100)", [1, 2^100, 1, -2^100], "2");
+    show("(1, 1e-16, -1)", [1, 1e-16, -1], "the double nearest 1e-16, 9.9999999999999998e-17");
+    show("Ten copies of 0.1", 0.1 * ones(1, 10), "ten times the double nearest 0.1, 1 + 2^-54 (2^-54 = 5.55e-17)");
 
     // Timings: the best of a few runs, each command on the same vector.
     function t = best_time(statement)
@@ -35,11 +36,11 @@ function kovrel_demo_cancellation()
     x = rand(n, 1) - 0.5;
     mprintf("\n%g random doubles in [-0.5, 0.5), best of 5 runs\n", n);
     t_sum = best_time("s = sum(x);");
-    mprintf("  %-16s %-24.17g %7.1f ms\n", "sum()", sum(x), 1000 * t_sum);
+    mprintf("  %-16s s = %-24.17g %7.1f ms\n", "sum()", sum(x), 1000 * t_sum);
     for c = commands
         t = best_time("s = " + c + "(x);");
         execstr("s = " + c + "(x);");
-        mprintf("  %-16s %-24.17g %7.1f ms  %4.1fx sum()\n", c, s, 1000 * t, t / t_sum);
+        mprintf("  %-16s s = %-24.17g %7.1f ms  %4.1fx sum()\n", c, s, 1000 * t, t / t_sum);
     end
 endfunction
 
