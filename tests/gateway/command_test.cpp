@@ -16,8 +16,11 @@ using kovrel::test::Out;
 using kovrel::test::same_bits;
 using standin::Host;
 
-// Six elements whose compensated sums need every one of them, in this order.
-const std::vector<double> kSix = {1.0, 0x1p60, 0x1p-20, -0x1p60, 3.0, 0x1.8p-40};
+// Six elements on which the three kernels differ from one another, in the
+// sum and in the compensation (none of them zero), and on which each kernel
+// gives other results for the first five elements or for the elements taken
+// row by row: a wrong kernel, count or order shows.
+const std::vector<double> kSix = {0.1, -0x1p53, 0x1p53, -0.7, 7.0, 0.1};
 
 // The only value of the 1x1 matrix created at `position`, NaN if there is none.
 double created_scalar(const Host &host, int position) {

@@ -1,6 +1,6 @@
-// The test host: loads kovrelgateway as the host does (dlopen by path,
-// immediate binding) and runs it against the scripted stand-ins of the
-// host's libraries, which this program links like the host.
+// The test host: loads kovrelgateway as the host does (by path, immediate
+// binding) and runs it against the scripted stand-ins of the host's
+// libraries, which this program links like the host.
 #ifndef KOVREL_GATEWAY_TEST_HOST_HPP
 #define KOVREL_GATEWAY_TEST_HOST_HPP
 
@@ -11,8 +11,13 @@
 #include <tuple>
 #include <vector>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
 
 #include "host_api.h"
 #include "kovrel/kovrel.h"
@@ -21,15 +26,22 @@
 namespace gwtest {
 
 // kovrelgateway, loaded once per process; handle null if it failed to load.
+// On Windows LoadLibrary binds every import at once; elsewhere dlopen with
+// RTLD_NOW does.
 struct Loaded {
   void *handle;
   std::string error;
 };
 inline const Loaded &loaded_gateway() {
   static const Loaded loaded = [] {
+#ifdef _WIN32
+    void *handle = reinterpret_cast<void *>(LoadLibraryA(KOVREL_GATEWAY_FILE));
+    return Loaded{handle, handle != nullptr ? "" : "error " + std::to_string(GetLastError())};
+#else
     void *handle = dlopen(KOVREL_GATEWAY_FILE, RTLD_NOW | RTLD_LOCAL);
     const char *error = handle != nullptr ? nullptr : dlerror();
     return Loaded{handle, error != nullptr ? error : ""};
+#endif
   }();
   return loaded;
 }
@@ -38,7 +50,12 @@ inline void *gateway_handle() { return loaded_gateway().handle; }
 // An exported name of kovrelgateway, or null.
 inline void *gateway_symbol(const char *name) {
   void *handle = gateway_handle();
-  return handle != nullptr ? dlsym(handle, name) : nullptr;
+  if (handle == nullptr) return nullptr;
+#ifdef _WIN32
+  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
+#else
+  return dlsym(handle, name);
+#endif
 }
 
 inline kovrel_command_fn command_function(const char *symbol) {
