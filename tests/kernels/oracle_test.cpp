@@ -20,14 +20,20 @@ namespace test {
 namespace {
 
 std::uint64_t the_seed() {
-  static const std::uint64_t seed = [] {
-    const std::uint64_t s = seed_from_env();
-    std::printf("[   SEED   ] KOVREL_SEED=%llu (set KOVREL_SEED to replay)\n",
-                static_cast<unsigned long long>(s));
-    return s;
-  }();
+  static const std::uint64_t seed = seed_from_env();
   return seed;
 }
+
+// Shows the seed once per run (not when tests are only listed).
+class SeedBanner : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::printf("[   SEED   ] KOVREL_SEED=%llu (set KOVREL_SEED to replay)\n",
+                static_cast<unsigned long long>(the_seed()));
+    ::testing::Test::RecordProperty("KOVREL_SEED", std::to_string(the_seed()));
+  }
+};
+::testing::Environment *const kSeedBanner = ::testing::AddGlobalTestEnvironment(new SeedBanner);
 
 // Failures beyond this many per test are counted, not shown.
 constexpr int kShown = 8;
