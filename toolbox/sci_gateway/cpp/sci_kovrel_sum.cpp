@@ -10,7 +10,9 @@
  *
  * Checks, in this order: one input (error 77) and at most two outputs
  * (error 78), worded as the host's own count checks; a matrix of doubles
- * (error 999, wrong type); not complex (error 999, wrong content).
+ * (error 999, wrong type); not complex (error 999, wrong content). Each
+ * error is reported with Scierror and then signalled by STATUS_ERROR: the
+ * host raises it only when the command returns non-zero.
  */
 #include "gw_kovrel.h"
 
