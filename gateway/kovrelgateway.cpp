@@ -53,7 +53,7 @@ extern "C" int kovrelgateway_(void) {
   const std::int32_t k = function_number();
   if (k < 1 || k > kCommandCount) return 0;
   const command_row &row = kCommandTable[k - 1];
-  if (row.dispatch == nullptr) return 0;
+  if (row.dispatch == nullptr) return 0;  // a row without a dispatcher runs nothing (none here)
 
   if (pvApiCtx == nullptr) {
     void *block = MyHeapAlloc(sizeof(kovrel_host_context), kAllocFile, kAllocLine);
