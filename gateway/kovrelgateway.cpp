@@ -49,7 +49,7 @@ extern "C" int kovrelgateway_(void) {
   *getNbInputArgument(pvApiCtx) = count;
 
   // The host sends only the numbers of this gateway's commands; any other
-  // number is ignored without touching the table or the host.
+  // number reads no row, allocates nothing and runs nothing.
   const std::int32_t k = function_number();
   if (k < 1 || k > kCommandCount) return 0;
   const command_row &row = kCommandTable[k - 1];
