@@ -8,9 +8,11 @@ set(CMAKE_CXX_COMPILER ${KOVREL_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${KOVREL_MINGW_PREFIX}-windres)
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
-# No mingw runtime DLLs to ship next to the programs under Wine.
+# No mingw run time DLLs (libgcc, libstdc++, libwinpthread) to ship next to
+# the programs and DLLs: each takes its own copy; the system DLLs only.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_FIND_ROOT_PATH /usr/${KOVREL_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
