@@ -18,34 +18,18 @@ set(imports
   gettext)
 set(c_library memcpy memmove memset)
 
-function(dynamic_symbols out)
-  execute_process(COMMAND ${NM} -D ${ARGN} ${LIBRARY}
-    OUTPUT_VARIABLE text RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
-  endif()
-  string(REGEX MATCHALL "[^\n]+" lines "${text}")
-  set(names "")
-  foreach(line IN LISTS lines)
-    # "<address> T name" or "   U name@VERSION"
-    string(REGEX REPLACE "^.* ([^ ]+)$" "\\1" name "${line}")
-    string(REGEX REPLACE "@.*$" "" name "${name}")
-    list(APPEND names ${name})
-  endforeach()
-  list(SORT names)
-  set(${out} "${names}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KovrelDynamicSymbols.cmake)
 
 set(failures "")
 
-dynamic_symbols(defined --defined-only)
+kovrel_dynamic_symbols(defined ${NM} ${LIBRARY} --defined-only)
 set(want ${exports})
 list(SORT want)
 if(NOT defined STREQUAL want)
   string(APPEND failures "defined names: ${defined}\n  expected exactly: ${want}\n")
 endif()
 
-dynamic_symbols(undefined --undefined-only)
+kovrel_dynamic_symbols(undefined ${NM} ${LIBRARY} --undefined-only)
 foreach(name IN LISTS undefined)
   if(NOT name IN_LIST imports AND NOT name IN_LIST c_library AND NOT name MATCHES "^_")
     string(APPEND failures "unexpected import: ${name}\n")
