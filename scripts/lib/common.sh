@@ -39,7 +39,7 @@ ensure_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-KOVREL_BASE_PACKAGES=(cmake make g++ pkg-config libgtest-dev googletest libbenchmark-dev libmpfr-dev gettext)
+KOVREL_BASE_PACKAGES=(cmake make g++ g++-multilib pkg-config libgtest-dev googletest libbenchmark-dev libmpfr-dev gettext)
 
 # configure_build NAME [cmake args...]: configures build/NAME (again only
 # when the arguments change) and builds it.
