@@ -19,3 +19,10 @@ if(NOT TARGET GTest::gtest_main)
   endif()
 endif()
 include(GoogleTest)
+
+# gtest_discover_tests with room for slow starts: discovery runs each test
+# program once at build time, under Wine in the Windows build, whose first
+# start can take longer than the default 5 s.
+function(kovrel_discover_tests target)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 ${ARGN})
+endfunction()
