@@ -22,9 +22,10 @@ bool reported(kovrel_host_error error) {
   return true;
 }
 
-// rows x cols as the 32-bit signed product that the kernels take. The host
-// holds that many doubles, so it fits; the product is formed in unsigned
-// arithmetic all the same, so that no input can make it undefined.
+// rows x cols as the 32-bit signed product that the kernels take. A host of
+// this family indexes its matrices with ints, so a real matrix's product fits;
+// one that did not would wrap (a negative count reads nothing). The product is
+// formed in unsigned arithmetic, so that no input can make it undefined.
 std::int32_t element_count(int rows, int cols) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(rows) *
                                    static_cast<std::uint32_t>(cols));

@@ -77,8 +77,8 @@ inline bool mag_gt_flag(reg p, reg q) { return mag_gt(p, q); }
 // Precondition of the core step: |p| >= |q|, which the ordering provides.
 // Exact: s - p and q - (s - p) are exact, so p + q = s + t whenever s is
 // finite. [Dekker 1971, Numer. Math. 18, "A floating-point technique for
-// extending the available precision", Sec. 5; Higham, Accuracy and Stability
-// of Numerical Algorithms, 2nd ed., Alg. 4.3]
+// extending the available precision", Sec. 5; Muller et al., Handbook of
+// Floating-Point Arithmetic, 2nd ed., Sec. 4.3.1]
 //
 // Two schedules give the same bits; they differ only in where the ordering
 // sits on the dependency chain.
@@ -95,7 +95,8 @@ inline void fts_early(reg a, reg b, reg &s, reg &t) {
 }
 
 // fts_late: compute the error for both orders and pick one at the end; for a
-// step whose error is off the critical chain.
+// step whose error is off the critical chain. Same contract and source as
+// above: the candidate that is picked is the one whose precondition holds.
 inline void fts_late(reg a, reg b, reg &s, reg &t) {
   const mask swap = mag_gt(b, a);
   s = add(a, b);

@@ -23,6 +23,8 @@ extern "C" void kovrel_twosum(double a, double b, double *s, double *t) {
   store(s, sum);
   const reg a1 = sub(sum, rb);                         // the share of sum that stands for a
   const reg b1 = sub(sum, a1);                         // the share that stands for b
-  const reg err = add(sub(rb, b1), sub(ra, a1));       // exact
+  const reg db = sub(rb, b1);                          // exact
+  const reg da = sub(ra, a1);                          // exact
+  const reg err = add(db, da);                         // exact: = a + b - sum
   store(t, err);
 }

@@ -13,7 +13,10 @@
 #  error "libkovrel must not be built with -ffinite-math-only: infinities and NaNs must propagate."
 #endif
 #if defined(__ASSOCIATIVE_MATH__)
-#  error "libkovrel must not be built with -fassociative-math."
+#  error "libkovrel must not be built with -fassociative-math: it folds the error terms to zero."
+#endif
+#if defined(__NO_SIGNED_ZEROS__)
+#  error "libkovrel must not be built with -fno-signed-zeros: the signs of zero results are part of them."
 #endif
 
 // KOVREL_ALLOW_EXCESS_PRECISION exists only for the deliberate x87 build that

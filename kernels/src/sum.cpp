@@ -11,7 +11,8 @@ using namespace kovrel::detail;
 
 // Kahan's compensated summation, compensation carried as a correction to add.
 // Step: y = x + E; S' = y + S; E' = (S - S') + y. No ordering, so E' is the
-// exact error of S' only when |S| >= |y|. [Kahan 1965, CACM 8(1), p. 40]
+// exact error of S' only when |S| >= |y|. [Kahan 1965, CACM 8(1), p. 40;
+// Higham, Accuracy and Stability of Numerical Algorithms, 2nd ed., Alg. 4.2]
 // Chain per element: 4 dependent additions.
 extern "C" void kovrel_fcompsum(const double *x, int32_t n, double *s, double *e) {
   *s = 0.0;
@@ -49,7 +50,8 @@ extern "C" void kovrel_fscs(const double *x, int32_t n, double *s, double *e) {
 // z = v + u; (S', E') = FTS(w, z). The element meets the compensation in an
 // error-free step of its own, so nothing of x is lost before it reaches S.
 // [Priest 1992, "On properties of floating point arithmetics", Ph.D. thesis,
-// UC Berkeley, Sec. 4.1; Higham, Accuracy and Stability, Alg. 4.2]
+// UC Berkeley, Sec. 4.1; Higham, Accuracy and Stability of Numerical
+// Algorithms, 2nd ed., Alg. 4.3]
 // Chain per element: 8 dependent additions. The first step's error u is
 // needed only at z, so its ordering is picked last and costs the chain
 // nothing; the orderings of the other two steps are taken off the chain by
