@@ -81,6 +81,10 @@ TEST_P(ResultTest, CreatesTheKernelResultsAfterTheInputs) {
   }
   EXPECT_EQ(created_positions(host), positions);
   EXPECT_EQ(host.assigned, assigned);
+  // Placing an output and naming it in its slot each ask the host for the
+  // input count afresh, with the current context.
+  EXPECT_EQ(host.input_count_contexts,
+            std::vector<const void *>(2 * static_cast<std::size_t>(c.outputs), pvApiCtx));
   const double s = created_scalar(host, first);
   EXPECT_TRUE(same_bits(s, want.s)) << "sum " << describe(s) << ", want " << describe(want.s);
   if (c.outputs == 2) {

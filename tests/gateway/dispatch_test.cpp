@@ -3,6 +3,7 @@
 // and the command runs through sci_gateway.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,28 @@ TEST_P(InputCountTest, NegativeCountBecomesZeroBeforeTheCommandRuns) {
   ASSERT_EQ(host.dispatches.size(), 1u);
   EXPECT_EQ(host.dispatches[0].input_count, GetParam().after);
   EXPECT_EQ(host.input_count, GetParam().after);
+}
+
+// The clamp asks the host for the count's address at every access, with the
+// pvApiCtx of the moment: null on the first dispatch, the record after.
+// Reading a count that is not negative takes a second look before writing.
+TEST_P(InputCountTest, EveryAccessAsksTheHostWithTheCurrentContext) {
+  host.input_count = GetParam().before;
+  host.inputs[1] = standin::real_matrix(1, 1, {1.0});
+  const std::size_t accesses = GetParam().before < 0 ? 2 : 3;
+
+  for (int round = 0; round < 2; ++round) {
+    host.input_count = GetParam().before;
+    const std::size_t start = host.input_count_contexts.size();
+    const void *const context = pvApiCtx;
+    dispatch(1);
+    ASSERT_EQ(host.dispatches.size(), static_cast<std::size_t>(round + 1));
+    const auto &contexts = host.input_count_contexts;
+    const auto until = static_cast<std::ptrdiff_t>(host.dispatches.back().input_count_reads);
+    const std::vector<const void *> seen(contexts.begin() + static_cast<std::ptrdiff_t>(start),
+                                         contexts.begin() + until);
+    EXPECT_EQ(seen, std::vector<const void *>(accesses, context)) << "dispatch " << round + 1;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, InputCountTest,

@@ -45,7 +45,10 @@ kovrel_host_error refusal(const char *why) {
 extern "C" {
 
 // Answers whatever context it is given, as the host's does.
-int *getNbInputArgument(void *) { return &host().input_count; }
+int *getNbInputArgument(void *ctx) {
+  host().input_count_contexts.push_back(ctx);
+  return &host().input_count;
+}
 
 int *getNbOutputArgument(void *ctx) {
   expect_context(ctx, "getNbOutputArgument");

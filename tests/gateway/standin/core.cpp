@@ -16,8 +16,9 @@ extern "C" {
 
 int sci_gateway(char *name, kovrel_command_fn command) {
   host().calls.push_back(std::string("sci_gateway(") + name + ")");
-  host().dispatches.push_back(standin::Dispatch{
-      name, command, host().input_count, pvApiCtx != nullptr && pvApiCtx->name == name});
+  host().dispatches.push_back(standin::Dispatch{name, command, host().input_count,
+                                                pvApiCtx != nullptr && pvApiCtx->name == name,
+                                                host().input_count_contexts.size()});
   return command(name, std::strlen(name));
 }
 

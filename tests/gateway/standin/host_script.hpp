@@ -65,6 +65,7 @@ struct Dispatch {
   kovrel_command_fn command;
   int input_count;
   bool record_names_it;  // pvApiCtx->name pointed at the name given
+  std::size_t input_count_reads = 0;  // getNbInputArgument calls before it
 };
 
 struct Host {
@@ -85,6 +86,9 @@ struct Host {
   std::vector<Message> errors;      // Scierror, formatted
   std::vector<Dispatch> dispatches; // sci_gateway
   std::vector<std::string> faults;  // misuse of the host (wrong context, unknown address)
+  // The context given to each getNbInputArgument call, in order: every use
+  // of the input count must ask the host afresh, with the current pvApiCtx.
+  std::vector<const void *> input_count_contexts;
 
   // Counts a call of `call`; true when it is the one scripted to fail.
   bool fails(Call call) {
