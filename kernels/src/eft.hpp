@@ -32,12 +32,11 @@ inline reg make(double v) { return _mm_set_sd(v); }
 inline reg add(reg a, reg b) { return _mm_add_sd(a, b); }
 inline reg sub(reg a, reg b) { return _mm_sub_sd(a, b); }
 
-// |p| > |q|: sign bits cleared, ordered strict compare; false on ties and
+// |v|: the sign bit cleared.
+inline reg magnitude(reg v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
+// |p| > |q|: ordered strict compare of the magnitudes; false on ties and
 // whenever either side is a NaN.
-inline mask mag_gt(reg p, reg q) {
-  const __m128d sign = _mm_set1_pd(-0.0);
-  return _mm_cmplt_pd(_mm_andnot_pd(sign, q), _mm_andnot_pd(sign, p));
-}
+inline mask mag_gt(reg p, reg q) { return _mm_cmplt_pd(magnitude(q), magnitude(p)); }
 // m ? a : b, bit for bit.
 inline reg select(mask m, reg a, reg b) {
   return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b));
@@ -45,10 +44,7 @@ inline reg select(mask m, reg a, reg b) {
 // The mask as 0 or 1, for counting.
 inline unsigned bit(mask m) { return static_cast<unsigned>(_mm_movemask_pd(m)) & 1u; }
 // |p| > |q| as a branch condition; ucomisd is false on unordered operands.
-inline bool mag_gt_flag(reg p, reg q) {
-  const __m128d sign = _mm_set1_pd(-0.0);
-  return _mm_ucomigt_sd(_mm_andnot_pd(sign, p), _mm_andnot_pd(sign, q)) != 0;
-}
+inline bool mag_gt_flag(reg p, reg q) { return _mm_ucomigt_sd(magnitude(p), magnitude(q)) != 0; }
 // Keeps the compiler from turning a predicted branch back into a selection.
 #  if defined(__GNUC__)
 #    define KOVREL_OPAQUE(a, b) __asm__("" : "+x"(a), "+x"(b))
@@ -83,26 +79,30 @@ inline bool mag_gt_flag(reg p, reg q) { return mag_gt(p, q); }
 // Two schedules give the same bits; they differ only in where the ordering
 // sits on the dependency chain.
 //
+// Both return the ordering decision: true when the pair was exchanged.
+//
 // fts_early: order the operands, then subtract. s = a + b is the same value as
 // p + q (IEEE addition is commutative), so the sum never waits for the
 // magnitude test; the test only has to be ready by the time s is.
-inline void fts_early(reg a, reg b, reg &s, reg &t) {
+inline mask fts_early(reg a, reg b, reg &s, reg &t) {
   const mask swap = mag_gt(b, a);
   const reg p = select(swap, b, a);
   const reg q = select(swap, a, b);
   s = add(a, b);             // = RN(p + q)
   t = sub(q, sub(s, p));     // exact: q - (s - p)
+  return swap;
 }
 
 // fts_late: compute the error for both orders and pick one at the end; for a
 // step whose error is off the critical chain. Same contract and source as
 // above: the candidate that is picked is the one whose precondition holds.
-inline void fts_late(reg a, reg b, reg &s, reg &t) {
+inline mask fts_late(reg a, reg b, reg &s, reg &t) {
   const mask swap = mag_gt(b, a);
   s = add(a, b);
   const reg t_ab = sub(b, sub(s, a));  // exact when |a| >= |b|
   const reg t_ba = sub(a, sub(s, b));  // exact when |b| > |a|
   t = select(swap, t_ba, t_ab);
+  return swap;
 }
 
 // The ordering of a fast two-sum can be decided in two ways with the same bits:
@@ -115,14 +115,8 @@ inline void fts_late(reg a, reg b, reg &s, reg &t) {
 // Each returns 1 when it exchanged the pair, so that a kernel can count the
 // unusual decisions and pick the cheaper way for the next block.
 struct Select {
-  static unsigned fts(reg a, reg b, reg &s, reg &t) {
-    fts_early(a, b, s, t);
-    return bit(mag_gt(b, a));  // the same test again: the compiler shares it
-  }
-  static unsigned fts_off_chain(reg a, reg b, reg &s, reg &t) {
-    fts_late(a, b, s, t);
-    return bit(mag_gt(b, a));
-  }
+  static unsigned fts(reg a, reg b, reg &s, reg &t) { return bit(fts_early(a, b, s, t)); }
+  static unsigned fts_off_chain(reg a, reg b, reg &s, reg &t) { return bit(fts_late(a, b, s, t)); }
 };
 struct Branch {
   static unsigned fts(reg a, reg b, reg &s, reg &t) {
