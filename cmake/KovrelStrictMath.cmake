@@ -1,8 +1,14 @@
-# kovrel_strict_math(target): strict binary64 for a target's own code:
+# kovrel_strict_math(target [X87]): strict binary64 for a target's own code:
 # no contraction into fused operations, no value-changing optimisations, and
 # on 32-bit x86 the SSE2 unit instead of the x87 stack (whose 80-bit registers
 # round twice). The sources refuse to compile if any of this is undone.
+# X87 (or the option KOVREL_X87) asks for the deliberately wrong x87 build
+# instead, with the compile-time guard let through (x86 only).
 function(kovrel_strict_math target)
+  set(x87 ${KOVREL_X87})
+  if("X87" IN_LIST ARGN)
+    set(x87 ON)
+  endif()
   if(MSVC)
     target_compile_options(${target} PRIVATE /fp:precise)
     if(KOVREL_X86_32)
@@ -11,14 +17,10 @@ function(kovrel_strict_math target)
     return()
   endif()
   target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
-  if(KOVREL_X86_32)
-    if(KOVREL_X87)
-      target_compile_options(${target} PRIVATE -mfpmath=387)
-      target_compile_definitions(${target} PRIVATE KOVREL_ALLOW_EXCESS_PRECISION)
-    else()
-      target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
-    endif()
-  elseif(KOVREL_X87)
-    message(FATAL_ERROR "KOVREL_X87 applies to 32-bit x86 builds only")
+  if(x87)
+    target_compile_options(${target} PRIVATE -mfpmath=387)
+    target_compile_definitions(${target} PRIVATE KOVREL_ALLOW_EXCESS_PRECISION)
+  elseif(KOVREL_X86_32)
+    target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
   endif()
 endfunction()
