@@ -33,20 +33,20 @@
 #include <vector>
 
 #include "support/gensum.hpp"
+#include "support/kernels.hpp"
 
 namespace {
 
 constexpr int kMethods = 7;
 const char *const kMethodNames[kMethods] = {
     "naive",    "fcompsum s", "fcompsum s+e", "fscs s", "fscs s+e", "fdcs s", "fdcs s+e"};
-const char *const kKernelNames[3] = {"kovrel_fcompsum", "kovrel_fscs", "kovrel_fdcs"};
 constexpr int kLengths[] = {1000, 100000};
 constexpr int kMaxDecade = 40;
 
 struct Sample {
   double cond = 0;
   double relerr[kMethods] = {};
-  bool e_counts[3] = {};  // RN(s + e) != s, per kernel
+  bool e_counts[kovrel::test::kSumKernelCount] = {};  // RN(s + e) != s, per kernel
 };
 
 // The exact sum of x rounded to nearest.
@@ -82,11 +82,9 @@ Sample measure(int n, double cond, std::uint64_t seed) {
   for (double v : g.x) naive = naive + v;
   out.relerr[0] = relerr(naive, exact);
 
-  using Kernel = void (*)(const double *, std::int32_t, double *, double *);
-  const Kernel kernels[] = {kovrel_fcompsum, kovrel_fscs, kovrel_fdcs};
-  for (int k = 0; k < 3; ++k) {
-    double s = 0, e = 0;
-    kernels[k](g.x.data(), static_cast<std::int32_t>(n), &s, &e);
+  using kovrel::test::kSumKernels;
+  for (int k = 0; k < kovrel::test::kSumKernelCount; ++k) {
+    const auto [s, e] = kovrel::test::run(kSumKernels[k].fn, g.x);
     out.relerr[1 + 2 * k] = relerr(s, exact);
     out.relerr[2 + 2 * k] = relerr(s + e, exact);
     out.e_counts[k] = s + e != s;
@@ -172,11 +170,11 @@ int main(int argc, char **argv) {
     }
   }
   // Whether adding the compensation in double ever changed a sum.
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < kovrel::test::kSumKernelCount; ++k) {
     int changed = 0;
     for (const Sample &r : results) changed += r.e_counts[k];
-    std::fprintf(stderr, "%s: RN(s + e) != s in %d of %d sums\n", kKernelNames[k], changed,
-                 items);
+    std::fprintf(stderr, "%s: RN(s + e) != s in %d of %d sums\n",
+                 kovrel::test::kSumKernels[k].name, changed, items);
   }
   return (path && std::fclose(out) != 0) ? 1 : 0;
 }

@@ -7,15 +7,10 @@
 # - it is bound immediately and names each library of NEEDED as a dependency.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 
-set(exports kovrelgateway_ sci_kovrel_fcompsum sci_kovrel_fdcs sci_kovrel_fscs)
-set(imports
-  getNbInputArgument getNbOutputArgument checkInputArgument checkOutputArgument
-  getVarAddressFromPosition getVarType isVarComplex getMatrixOfDouble createMatrixOfDouble
-  assignOutputVariable printError pvApiCtx
-  sci_gateway com_ MyHeapAlloc
-  Scierror
-  kovrel_fdcs kovrel_fscs kovrel_fcompsum
-  gettext)
+include(${CMAKE_CURRENT_LIST_DIR}/gateway_names.cmake)
+set(exports ${KOVREL_GATEWAY_EXPORTS})
+set(imports ${KOVREL_GATEWAY_FROM_API_SCILAB} ${KOVREL_GATEWAY_FROM_CORE}
+  ${KOVREL_GATEWAY_FROM_OUTPUT_STREAM} ${KOVREL_GATEWAY_FROM_KOVREL} gettext)
 set(c_library memcpy memmove memset)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KovrelDynamicSymbols.cmake)

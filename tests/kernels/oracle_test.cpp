@@ -95,19 +95,14 @@ TEST_P(PairsAgainstOracle, SameBitsAndErrorFree) {
     for (int k = 0; k < kPairKernelCount; ++k) {
       const Out got = run(kPairKernels[k].fn, a, b);
       const Out want = run(oracle::kPairs[k], a, b);
+      const auto call = [&] {
+        return std::string(kPairKernels[k].name) + "(" + describe(a) + ", " + describe(b) + ")";
+      };
       if (!same_out(got, want)) {
-        bad.add([&] {
-          return std::string(kPairKernels[k].name) + "(" + describe(a) + ", " + describe(b) +
-                 ")\n  gives    " + describe(got) + "\n  expected " + describe(want);
-        });
+        bad.add([&] { return call() + "\n  gives    " + describe(got) + "\n  expected " + describe(want); });
       }
       const std::string why = oracle::check_error_free(a, b, got.s, got.e);
-      if (!why.empty()) {
-        bad.add([&] {
-          return std::string(kPairKernels[k].name) + "(" + describe(a) + ", " + describe(b) +
-                 ") = " + describe(got) + ": " + why;
-        });
-      }
+      if (!why.empty()) bad.add([&] { return call() + " = " + describe(got) + ": " + why; });
     }
   }
 }
