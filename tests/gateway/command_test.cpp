@@ -55,6 +55,9 @@ const ResultCase kResultCases[] = {
     {"ZeroRowsGivePositiveZeros", 0, 3, {}, 2, 1},
     {"ZeroColumnsGivePositiveZeros", 3, 0, {}, 2, 1},
     {"OutputsFollowThreeInputs", 1, 2, {0.5, 0x1p-60}, 2, 3},
+    // 2^16 x 2^16 has no 32-bit product: it wraps to 0 without undefined
+    // behaviour (UBSan checks that build) and nothing is read.
+    {"ProductPast32BitsWrapsToZeroAndReadsNothing", 65536, 65536, {}, 2, 1},
 };
 void PrintTo(const ResultCase &c, std::ostream *os) { *os << c.name; }
 
