@@ -30,6 +30,13 @@ for c = commands
     end
 end
 
+// eye() without a size is a double of size -1 x -1 holding one element; it
+// sums like the host's sum(eye()).
+for c = commands
+    execstr("[s, e] = " + c + "(eye());");
+    assert_checkequal([s, e], [sum(eye()), 0]);
+end
+
 // One output, two outputs, and the bare call leaving the sum in ans.
 x = [1, 2^100, 1, -2^100];
 for c = commands
