@@ -32,8 +32,8 @@ const char *failure_message(Call call) {
 }
 }  // namespace
 
-kovrel_host_error failure_record(Call call) {
-  kovrel_host_error r{};
+host_error failure_record(Call call) {
+  host_error r{};
   r.code = 900 + static_cast<int>(call);
   r.message_count = 1;
   r.messages[0] = const_cast<char *>(failure_message(call));
