@@ -14,6 +14,12 @@
 
 #include "kovrel/export.h"
 
+/* The version of this kovrel, major.minor.patch: the project's version,
+ * which the build checks these against. */
+#define KOVREL_VERSION_MAJOR 0
+#define KOVREL_VERSION_MINOR 1
+#define KOVREL_VERSION_PATCH 0
+
 #ifdef __cplusplus
 extern "C" {
 #endif

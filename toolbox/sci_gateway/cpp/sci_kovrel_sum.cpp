@@ -1,5 +1,6 @@
 /*
- * kovrel_fdcs, kovrel_fscs and kovrel_fcompsum for the Scilab 6 host.
+ * The commands of the kovrel toolbox (kovrel_toolbox_commands.h) for the
+ * Scilab 6 host; each runs its kernel on the whole array.
  *
  *   s = kovrel_fdcs(x)  or  [s, e] = kovrel_fdcs(x)
  *
@@ -85,5 +86,5 @@ int run_sum(const char *name, kovrel_kernel_fn kernel, scilabEnv env, int nin, s
   {                                                                                  \
     return run_sum(#command, &kernel, env, nin, in, nopt, nout, out);                \
   }
-KOVREL_COMMANDS(KOVREL_DEFINE_COMMAND)
+KOVREL_TOOLBOX_COMMANDS(KOVREL_DEFINE_COMMAND)
 #undef KOVREL_DEFINE_COMMAND
