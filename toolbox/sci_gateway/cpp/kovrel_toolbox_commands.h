@@ -11,7 +11,8 @@
 #include "kovrel_commands.h"
 
 /* X(command, kernel), as in KOVREL_COMMANDS: commands of the toolbox only. */
-#define KOVREL_TOOLBOX_ONLY_COMMANDS(X)
+#define KOVREL_TOOLBOX_ONLY_COMMANDS(X) \
+  X(kovrel_exactsum, kovrel_exactsum)
 
 #define KOVREL_TOOLBOX_COMMANDS(X) \
   KOVREL_COMMANDS(X)               \
