@@ -14,7 +14,7 @@ set(help_images ${PROJECT_SOURCE_DIR}/docs/accuracy.png)
 set(help_work ${CMAKE_CURRENT_BINARY_DIR}/help-build)
 set(KOVREL_HELP_JAR ${tree}/jar/scilab_en_US_help.jar)
 
-if(KOVREL_SCILAB_ADV_CLI AND KOVREL_XVFB_RUN AND NOT CMAKE_CROSSCOMPILING)
+if(KOVREL_SCILAB_ADV_CLI AND KOVREL_XVFB_RUN AND UNIX AND NOT CMAKE_CROSSCOMPILING)
   set(KOVREL_HELP ON)
   add_custom_command(OUTPUT ${KOVREL_HELP_JAR}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${help_work}
