@@ -6,8 +6,10 @@
  *
  * x is any real array of doubles the host holds (a matrix, a vector, an
  * N-dimensional array, empty); its elements are summed in the host's storage
- * order. s is the sum and e the compensation left after the last element,
- * both 1x1 doubles. The array is read where the host keeps it: no copy.
+ * order. s and e are the kernel's two results (the sum and the compensation
+ * left after the last element; for kovrel_exactsum the exact sum rounded and
+ * its remainder), both 1x1 doubles. The array is read where the host keeps
+ * it: no copy.
  *
  * Checks, in this order: one input (error 77) and at most two outputs
  * (error 78), worded as the host's own count checks; a matrix of doubles
