@@ -83,9 +83,11 @@ int run_sum(const char *name, kovrel_kernel_fn kernel, scilabEnv env, int nin, s
 
 } // namespace
 
+/* The named arguments themselves (opt) are never read: their count is. */
 #define KOVREL_DEFINE_COMMAND(command, kernel)                                       \
   extern "C" C_GATEWAY_PROTOTYPE(sci_##command)                                      \
   {                                                                                  \
+    (void)opt;                                                                       \
     return run_sum(#command, &kernel, env, nin, in, nopt, nout, out);                \
   }
 KOVREL_TOOLBOX_COMMANDS(KOVREL_DEFINE_COMMAND)
