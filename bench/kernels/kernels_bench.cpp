@@ -1,8 +1,17 @@
 // Speed of the summation kernels against the in-order naive loop s += x[i],
-// measured in the same run. Each kernel's time per element is bound by its
-// loop-carried chain of dependent additions: 1 for the naive loop, 4 for
-// kovrel_fcompsum and kovrel_fscs, 8 for kovrel_fdcs. The table printed at
-// the end gives ns per element and the ratio to the naive loop at each n.
+// measured in the same run.
+//
+// First table: the compensated kernels, whose time per element is bound by
+// their loop-carried chain of dependent additions: 1 for the naive loop, 4 for
+// kovrel_fcompsum and kovrel_fscs, 8 for kovrel_fdcs; uniform data.
+//
+// Second table: kovrel_exactsum beside the naive loop on the same arrays, on
+// uniform random doubles in (-1, 1) and on the accuracy report's
+// ill-conditioned sums (tests/support/gensum.hpp at condition number 1e300,
+// exponents spread over about 830 binades; 2^24 elements are eight such sums
+// of 2^21 one after the other), at n = 100, 1000, 2^16, 2^21 and 2^24.
+//
+// Both print ns per element and the ratio to the naive loop at each n.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,9 +19,12 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "kovrel/kovrel.h"
+#include "support/gensum.hpp"
 
 namespace {
 
@@ -39,23 +51,48 @@ const Method kMethods[] = {
     {"kovrel_fdcs", kovrel_fdcs, 8},
 };
 const int32_t kSizes[] = {1 << 10, 1 << 16, 1 << 21};
+const int32_t kExactSizes[] = {100, 1000, 1 << 16, 1 << 21, 1 << 24};
 constexpr uint64_t kSeed = 20261222;
 
-const std::vector<double> &data(int32_t n) {
-  static std::map<int32_t, std::vector<double>> cache;
-  auto &v = cache[n];
-  if (v.empty()) {
-    std::mt19937_64 gen(kSeed + static_cast<uint64_t>(n));
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    v.resize(static_cast<size_t>(n));
-    for (auto &xi : v) xi = dist(gen);
-  }
+enum Data { kUniform, kIllConditioned };
+const char *const kDataNames[] = {"uniform", "illcond"};
+
+std::vector<double> uniform(int32_t n) {
+  std::mt19937_64 gen(kSeed + static_cast<uint64_t>(n));
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::vector<double> v(static_cast<size_t>(n));
+  for (auto &xi : v) xi = dist(gen);
   return v;
 }
 
-void run_kernel(benchmark::State &state, kernel_fn fn) {
+// Ill-conditioned sums of at most 2^21 terms each, made in parallel.
+std::vector<double> ill_conditioned(int32_t n) {
+  constexpr int32_t kPiece = 1 << 21;
+  const int32_t pieces = (n + kPiece - 1) / kPiece;
+  std::vector<std::vector<double>> parts(static_cast<size_t>(pieces));
+  std::vector<std::thread> workers;
+  for (int32_t p = 0; p < pieces; ++p) {
+    const int32_t len = n - p * kPiece < kPiece ? n - p * kPiece : kPiece;
+    workers.emplace_back([&parts, p, len] {
+      parts[static_cast<size_t>(p)] = kovrel::test::gensum(len, 1e300, kSeed + 977 * static_cast<uint64_t>(p)).x;
+    });
+  }
+  for (auto &w : workers) w.join();
+  std::vector<double> v;
+  for (auto &part : parts) v.insert(v.end(), part.begin(), part.end());
+  return v;
+}
+
+const std::vector<double> &data(Data d, int32_t n) {
+  static std::map<std::pair<int, int32_t>, std::vector<double>> cache;
+  auto &v = cache[{d, n}];
+  if (v.empty()) v = d == kUniform ? uniform(n) : ill_conditioned(n);
+  return v;
+}
+
+void run_kernel(benchmark::State &state, kernel_fn fn, Data d) {
   const auto n = static_cast<int32_t>(state.range(0));
-  const auto &x = data(n);
+  const auto &x = data(d, n);
   double s = 0.0, e = 0.0;
   for (auto _ : state) {
     fn(x.data(), n, &s, &e);
@@ -92,36 +129,64 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 };
 
+void add(const std::string &name, kernel_fn fn, Data d, const int32_t *sizes, size_t count) {
+  auto *b = benchmark::RegisterBenchmark(name.c_str(), run_kernel, fn, d);
+  for (size_t i = 0; i < count; ++i) b->Arg(sizes[i]);
+  b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false)->DisplayAggregatesOnly(true);
+}
+
+std::string size_name(int32_t n) {
+  if (n & (n - 1)) return std::to_string(n);
+  return "2^" + std::to_string(__builtin_ctz(static_cast<unsigned>(n)));
+}
+
+// One row: ns per element and the ratio to `base` at each size.
+void row(const std::string &label, const std::map<int64_t, double> &t,
+         const std::map<int64_t, double> &base, const int32_t *sizes, size_t count) {
+  std::printf("%-26s |", label.c_str());
+  for (size_t i = 0; i < count; ++i) {
+    const auto a = t.find(sizes[i]), b = base.find(sizes[i]);
+    if (a == t.end() || b == base.end()) {
+      std::printf(" %16s |", "-");
+    } else {
+      std::printf(" %7.3f %7.2fx |", a->second, a->second / b->second);
+    }
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (const auto &m : kMethods) {
-    auto *b = benchmark::RegisterBenchmark(m.name, run_kernel, m.fn);
-    for (int32_t n : kSizes) b->Arg(n);
-    b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false)->DisplayAggregatesOnly(true);
+  const size_t nsizes = sizeof kSizes / sizeof kSizes[0];
+  const size_t nexact = sizeof kExactSizes / sizeof kExactSizes[0];
+  for (const auto &m : kMethods) add(m.name, m.fn, kUniform, kSizes, nsizes);
+  for (Data d : {kUniform, kIllConditioned}) {
+    add(std::string("naive/") + kDataNames[d], naive_sum, d, kExactSizes, nexact);
+    add(std::string("kovrel_exactsum/") + kDataNames[d], kovrel_exactsum, d, kExactSizes, nexact);
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto &t = reporter.ns_per_elem;
 
-  const auto &naive = reporter.ns_per_elem["naive"];
-  if (naive.empty()) return 0;
-  std::printf("\nMedian of 5 repetitions; ratio = time of the kernel / time of the naive loop\n");
-  std::printf("%-16s %5s |", "kernel", "chain");
-  for (int32_t n : kSizes) std::printf(" n=2^%-2d ns/elem  ratio |", __builtin_ctz(static_cast<unsigned>(n)));
+  std::printf("\nMedian of 5 repetitions; ns per element, ratio = time / time of the naive loop\n");
+  std::printf("%-26s |", "kernel (chain), uniform");
+  for (int32_t n : kSizes) std::printf(" n=%-14s |", size_name(n).c_str());
   std::printf("\n");
-  for (const auto &m : kMethods) {
-    const auto &t = reporter.ns_per_elem[m.name];
-    std::printf("%-16s %4dx |", m.name, m.chain);
-    for (int32_t n : kSizes) {
-      const auto a = t.find(n), b = naive.find(n);
-      if (a == t.end() || b == naive.end()) {
-        std::printf(" %22s |", "-");
-      } else {
-        std::printf("     %8.3f %7.2fx |", a->second, a->second / b->second);
-      }
-    }
-    std::printf("\n");
+  for (const auto &m : kMethods)
+    row(std::string(m.name) + " (" + std::to_string(m.chain) + "x)", t[m.name], t["naive"], kSizes, nsizes);
+
+  std::printf("\n%-26s |", "exact sum, data");
+  for (int32_t n : kExactSizes) std::printf(" n=%-14s |", size_name(n).c_str());
+  std::printf("\n");
+  for (Data d : {kUniform, kIllConditioned}) {
+    const std::string naive = std::string("naive/") + kDataNames[d];
+    row(naive, t[naive], t[naive], kExactSizes, nexact);
+    row(std::string("kovrel_exactsum/") + kDataNames[d], t[std::string("kovrel_exactsum/") + kDataNames[d]],
+        t[naive], kExactSizes, nexact);
   }
+  std::printf("%-26s | %16s | %16s | %16s | %16s | %16s |\n", "target (exactsum)", "4x", "1.5x", "1.0x",
+              "1.0x", "1.0x");
   return 0;
 }

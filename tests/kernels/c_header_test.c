@@ -1,4 +1,4 @@
-/* Compiled as C: the public header must be plain C, and the five functions
+/* Compiled as C: the public header must be plain C, and the six functions
  * must link by their unmangled names. Exit status 0 when each call gives its
  * known result. */
 #include <stdio.h>
@@ -40,6 +40,10 @@ int main(void) {
   kovrel_fdcs(x, n, &s, &t);
   check("kovrel_fdcs s", s, 2.0);
   check("kovrel_fdcs e", t, 0.0);
+
+  kovrel_exactsum(x, n, &s, &t);
+  check("kovrel_exactsum s", s, 2.0);
+  check("kovrel_exactsum e", t, 0.0);
 
   return failures == 0 ? 0 : 1;
 }

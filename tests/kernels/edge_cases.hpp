@@ -1,4 +1,4 @@
-// Hard cases of the five functions with their expected results, derived by
+// Hard cases of the six functions with their expected results, derived by
 // hand from the IEEE 754 rules (round to nearest even; x + (-x) = +0;
 // (-0) + (-0) = -0; inf - inf = NaN) and checked against the MPFR reference.
 // Plain data on top of the public header, so that the table also runs where
@@ -68,37 +68,37 @@ inline const PairCase kPairCases[] = {
 struct SumCase {
   const char *name;
   std::vector<double> x;
-  Out want[kSumKernelCount];  // fcompsum, fscs, fdcs
+  Out want[kSumKernelCount];  // fcompsum, fscs, fdcs, exactsum
 };
 
 inline std::vector<double> copies(int n, double v) { return std::vector<double>(n, v); }
 
 inline const std::vector<SumCase> kSumCases = {
     // The running sum starts at +0, so zeros of either sign sum to +0.
-    {"NegativeZeroSumsToPositiveZero", {-0.0}, {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}}},
-    {"NegativeZerosSumToPositiveZero", {-0.0, -0.0, -0.0}, {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}}},
-    {"SmallIntegers", {1.0, 2.0, 3.0}, {{6.0, 0.0}, {6.0, 0.0}, {6.0, 0.0}}},
-    {"TenTimesOneTenth", copies(10, 0.1), {{1.0, 0x1p-54}, {1.0, 0x1p-54}, {1.0, 0x1p-54}}},
+    {"NegativeZeroSumsToPositiveZero", {-0.0}, {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}}},
+    {"NegativeZerosSumToPositiveZero", {-0.0, -0.0, -0.0}, {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}}},
+    {"SmallIntegers", {1.0, 2.0, 3.0}, {{6.0, 0.0}, {6.0, 0.0}, {6.0, 0.0}, {6.0, 0.0}}},
+    {"TenTimesOneTenth", copies(10, 0.1), {{1.0, 0x1p-54}, {1.0, 0x1p-54}, {1.0, 0x1p-54}, {1.0, 0x1p-54}}},
     // Kahan's unordered error loses the tiny first element; the ordered ones
     // keep it.
     {"TinyBeforeAndAfterOne", {0x1p-60, 1.0, 0x1p-60},
-     {{1.0, 0x1p-60}, {1.0, 0x1p-59}, {1.0, 0x1p-59}}},
+     {{1.0, 0x1p-60}, {1.0, 0x1p-59}, {1.0, 0x1p-59}, {1.0, 0x1p-59}}},
     // Only fdcs combines the element with the compensation error-free.
     {"TinyBetweenCancellingOnes", {1.0, 0x1p-60, -1.0},
-     {{0.0, 0.0}, {0.0, 0.0}, {0x1p-60, 0.0}}},
+     {{0.0, 0.0}, {0.0, 0.0}, {0x1p-60, 0.0}, {0x1p-60, 0.0}}},
     {"SmallBetweenCancellingHuge", {1.0, 0x1p100, 1.0, -0x1p100},
-     {{0.0, 0.0}, {0.0, 0.0}, {2.0, 0.0}}},
+     {{0.0, 0.0}, {0.0, 0.0}, {2.0, 0.0}, {2.0, 0.0}}},
     {"TenToMinus16BetweenCancellingOnes", {1.0, kTenToMinus16, -1.0},
-     {{0x1p-53, 0.0}, {0x1p-53, 0.0}, {kTenToMinus16, 0.0}}},
+     {{0x1p-53, 0.0}, {0x1p-53, 0.0}, {kTenToMinus16, 0.0}, {kTenToMinus16, 0.0}}},
     {"SubnormalsAreNotFlushed", copies(3, kMinSub),
-     {{0x1.8p-1073, 0.0}, {0x1.8p-1073, 0.0}, {0x1.8p-1073, 0.0}}},
+     {{0x1.8p-1073, 0.0}, {0x1.8p-1073, 0.0}, {0x1.8p-1073, 0.0}, {0x1.8p-1073, 0.0}}},
     // Overflow of the running sum, and infinities: fdcs meets them first in
     // its error-free step against the +0 compensation, which gives NaN.
-    {"RunningSumOverflows", {0x1p1023, 0x1p1023}, {{kInf, -kInf}, {kInf, -kInf}, {kNaN, kNaN}}},
-    {"Infinity", {kInf}, {{kInf, kNaN}, {kInf, kNaN}, {kNaN, kNaN}}},
-    {"InfinityThenOne", {kInf, 1.0}, {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}}},
-    {"NaNPoisonsEverything", {1.0, kNaN}, {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}}},
-    {"NaNFirstPoisonsEverything", {kNaN, 1.0, 2.0}, {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}}},
+    {"RunningSumOverflows", {0x1p1023, 0x1p1023}, {{kInf, -kInf}, {kInf, -kInf}, {kNaN, kNaN}, {kInf, kNaN}}},
+    {"Infinity", {kInf}, {{kInf, kNaN}, {kInf, kNaN}, {kNaN, kNaN}, {kInf, kNaN}}},
+    {"InfinityThenOne", {kInf, 1.0}, {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kInf, kNaN}}},
+    {"NaNPoisonsEverything", {1.0, kNaN}, {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}}},
+    {"NaNFirstPoisonsEverything", {kNaN, 1.0, 2.0}, {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}}},
 };
 
 // The running values after each element of (1, 2^100, 1, -2^100). A step

@@ -1,4 +1,4 @@
-// Differential tests: the five functions against the MPFR reference
+// Differential tests: the six functions against the MPFR reference
 // (support/oracle.hpp), bit for bit, on the sets of support/samples.hpp and on
 // ill-conditioned arrays; the pair transforms also against the exact
 // error-free property. The seed is printed; KOVREL_SEED=<n> replays a run.

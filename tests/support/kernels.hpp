@@ -1,4 +1,4 @@
-// The five exported functions as tables, so that a test can run every kernel
+// The six exported functions as tables, so that a test can run every kernel
 // (or a reference with the same signature) over the same inputs. Needs only
 // the public header.
 #ifndef KOVREL_TEST_KERNELS_HPP
@@ -34,7 +34,7 @@ struct SumKernel {
 
 // Index order used by every table of expected results.
 enum { kFastTwoSum, kTwoSum, kPairKernelCount };
-enum { kFcompsum, kFscs, kFdcs, kSumKernelCount };
+enum { kFcompsum, kFscs, kFdcs, kExactsum, kSumKernelCount };
 
 inline const PairKernel kPairKernels[kPairKernelCount] = {
     {"kovrel_fasttwosum", &kovrel_fasttwosum},
@@ -44,6 +44,7 @@ inline const SumKernel kSumKernels[kSumKernelCount] = {
     {"kovrel_fcompsum", &kovrel_fcompsum},
     {"kovrel_fscs", &kovrel_fscs},
     {"kovrel_fdcs", &kovrel_fdcs},
+    {"kovrel_exactsum", &kovrel_exactsum},
 };
 
 // The out-locations start as NaN so that a location left unwritten shows.

@@ -1,10 +1,12 @@
-// MPFR reference of the five functions; see oracle.hpp.
+// MPFR reference of the six functions; see oracle.hpp.
 #include "oracle.hpp"
 
 #include <mpfr.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "bits.hpp"
 #include "gensum.hpp"
@@ -78,6 +80,45 @@ double sum(double a, double b) {
   // (-0) + (-0) = -0.
   if (is_zero(r)) return is_zero(a) && is_zero(b) && is_neg(a) && is_neg(b) ? -0.0 : 0.0;
   return r;
+}
+
+// RN(v) in binary64 for v of any precision in MPFR's wide default range:
+// rounded to 53 bits there, then into the binary64 range (mpfr_check_range
+// handles overflow, the ternary value keeps mpfr_subnormalize from rounding
+// twice). An exact zero comes back as +0.
+double to_binary64(mpfr_ptr v) {
+  Num rounded(53);
+  int ternary = mpfr_set(rounded, v, MPFR_RNDN);
+  double r;
+  {
+    Binary64Range range;
+    ternary = mpfr_check_range(rounded, ternary, MPFR_RNDN);
+    ternary = mpfr_subnormalize(rounded, ternary, MPFR_RNDN);
+    static_cast<void>(ternary);
+    r = mpfr_get_d(rounded, MPFR_RNDN);
+  }
+  return is_zero(r) ? 0.0 : r;
+}
+
+// Holds any sum of fewer than 2^32 doubles exactly: multiples of 2^-1074
+// below 2^(1024 + 32).
+constexpr mpfr_prec_t kExactSum = 1074 + 1024 + 32 + 8;
+
+// RN(sum of x[0 .. n-1]) of finite doubles: mpfr_sum, exact at kExactSum
+// bits, then rounded once by to_binary64.
+double exact_rounded(const double *x, std::size_t n) {
+  std::vector<__mpfr_struct> terms(n);
+  std::vector<mpfr_ptr> ptrs(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ptrs[i] = &terms[i];
+    mpfr_init2(ptrs[i], 53);
+    mpfr_set_d(ptrs[i], x[i], MPFR_RNDN);
+  }
+  Num sum(kExactSum);
+  const int inexact = mpfr_sum(sum, ptrs.data(), static_cast<unsigned long>(n), MPFR_RNDN);
+  for (mpfr_ptr p : ptrs) mpfr_clear(p);
+  if (inexact != 0) throw std::logic_error("oracle: exact sum too narrow");
+  return to_binary64(sum);
 }
 
 // (p, q) = (a, b), exchanged when |b| > |a|.
@@ -155,8 +196,39 @@ void fdcs(const double *x, std::int32_t n, double *s, double *e) {
   *e = E;
 }
 
+// The exact sum rounded once, and the remainder: s = RN(sum x), e =
+// RN(sum x - s), the second as mpfr_sum of x and -s. Non-finite elements by
+// IEEE 754-2008 6.1, 7.2: NaN in, NaN out; inf + (-inf) invalid.
+void exactsum(const double *x, std::int32_t n, double *s, double *e) {
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  bool nan = false, pos_inf = false, neg_inf = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    nan = nan || is_nan(x[i]);
+    pos_inf = pos_inf || (is_inf(x[i]) && !is_neg(x[i]));
+    neg_inf = neg_inf || (is_inf(x[i]) && is_neg(x[i]));
+  }
+  if (nan || (pos_inf && neg_inf)) {
+    *s = *e = kNaN;
+    return;
+  }
+  if (pos_inf || neg_inf) {
+    *s = pos_inf ? kInf : -kInf;
+    *e = kNaN;
+    return;
+  }
+  const double sum_ = exact_rounded(x, count);
+  *s = sum_;
+  if (is_inf(sum_)) {
+    *e = kNaN;
+    return;
+  }
+  std::vector<double> rest(x, x + count);
+  rest.push_back(negated(sum_));
+  *e = exact_rounded(rest.data(), rest.size());
+}
+
 const PairFn kPairs[kPairKernelCount] = {&fasttwosum, &twosum};
-const SumFn kSums[kSumKernelCount] = {&fcompsum, &fscs, &fdcs};
+const SumFn kSums[kSumKernelCount] = {&fcompsum, &fscs, &fdcs, &exactsum};
 
 std::string check_error_free(double a, double b, double s, double t) {
   if (is_nan(a) || is_inf(a) || is_nan(b) || is_inf(b) || is_nan(s) || is_inf(s)) return "";
@@ -164,20 +236,8 @@ std::string check_error_free(double a, double b, double s, double t) {
   mpfr_set_d(x, a, MPFR_RNDN);
   mpfr_set_d(y, b, MPFR_RNDN);
   mpfr_add(exact, x, y, MPFR_RNDN);  // exact at this precision
-  // Round the exact sum to binary64: to 53 bits in MPFR's wide default range,
-  // then into the binary64 range (mpfr_check_range handles overflow, the
-  // ternary value keeps mpfr_subnormalize from rounding twice).
-  Num rounded(53);
-  int ternary = mpfr_set(rounded, exact, MPFR_RNDN);
-  double rn;
-  {
-    Binary64Range range;
-    ternary = mpfr_check_range(rounded, ternary, MPFR_RNDN);
-    ternary = mpfr_subnormalize(rounded, ternary, MPFR_RNDN);
-    static_cast<void>(ternary);
-    rn = mpfr_get_d(rounded, MPFR_RNDN);
-  }
-  if (is_zero(rn)) rn = is_zero(a) && is_zero(b) && is_neg(a) && is_neg(b) ? -0.0 : 0.0;
+  double rn = to_binary64(exact);
+  if (is_zero(rn) && is_zero(a) && is_zero(b) && is_neg(a) && is_neg(b)) rn = -0.0;
   std::string why;
   if (!same_bits(s, rn)) why += "s is not RN(a + b) = " + describe(rn) + "; ";
   if (is_nan(t) || is_inf(t)) return why + "t is not finite";

@@ -1,4 +1,4 @@
-// Reference implementation of the five functions on GNU MPFR, for differential
+// Reference implementation of the six functions on GNU MPFR, for differential
 // tests. Every binary64 operation is an MPFR operation at precision 53 in the
 // binary64 exponent range (emin -1073, emax 1024) followed by
 // mpfr_subnormalize, rounded to nearest even; NaN, infinity and signed-zero
@@ -29,6 +29,8 @@ void twosum(double a, double b, double *s, double *t);
 void fcompsum(const double *x, std::int32_t n, double *s, double *e);
 void fscs(const double *x, std::int32_t n, double *s, double *e);
 void fdcs(const double *x, std::int32_t n, double *s, double *e);
+// By mpfr_sum, which rounds the exact sum of any number of terms once.
+void exactsum(const double *x, std::int32_t n, double *s, double *e);
 
 // Same order as kPairKernels and kSumKernels.
 extern const PairFn kPairs[kPairKernelCount];

@@ -228,6 +228,17 @@ inline std::vector<ArraySet> array_sets(std::uint64_t seed) {
     return r.chance(15) ? sp[r.below(sp.size())] : cancelling(r, x);
   });
   fill("random_bits", 1000, 1, 16, [](Rng &r, const std::vector<double> &) { return from_bits(r.next()); });
+  // Longer than kovrel_exactsum's small path (2048 elements): its per-exponent
+  // slots, which spill after 2^10 or more additions of one exponent and sign,
+  // hence the runs of repeated largest mantissas; huge, tiny, subnormal and
+  // now and then non-finite values mixed in.
+  fill("beyond_small_path", 12, 2047, 9000, [&](Rng &r, const std::vector<double> &x) {
+    const int pick = r.in(1, 100);
+    if (pick <= 50) return from_fields(x.size() % 9 == 0, 1024, kFractionMask);
+    if (pick <= 51 && x.size() % 5 == 0) return sp[r.below(sp.size())];
+    if (pick <= 80) return r.with_exponent(r.in(-1080, 1023));
+    return from_bits((r.next() & ~kExponentMask) | (r.next() & 0x3ff0000000000000u));
+  });
   // Running sums and compensations at the ends of the range.
   fill("range_ends", 2000, 1, 24, [](Rng &r, const std::vector<double> &) {
     return r.with_exponent(r.chance(50) ? r.in(1016, 1023) : r.in(-1080, -1016));

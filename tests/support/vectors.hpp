@@ -1,4 +1,4 @@
-// The oracle vector file: inputs of the five functions with the results of the
+// The oracle vector file: inputs of the six functions with the results of the
 // MPFR reference, written by a native build (tests/kernels/vectors_gen.cpp)
 // and checked by a reader that needs no MPFR (tests/kernels/vectors_test.cpp),
 // so that builds without MPFR (Windows) are held to the same reference.
@@ -7,6 +7,7 @@
 // pattern; lines starting with '#' are comments:
 //   P <set> <a> <b> <s t of kovrel_fasttwosum> <s t of kovrel_twosum>
 //   S <set> <n> <x[0] .. x[n-1]> <s e of kovrel_fcompsum> <s e of kovrel_fscs> <s e of kovrel_fdcs>
+//     <s e of kovrel_exactsum>
 #ifndef KOVREL_TEST_VECTORS_HPP
 #define KOVREL_TEST_VECTORS_HPP
 

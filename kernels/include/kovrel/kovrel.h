@@ -14,6 +14,12 @@
 
 #include "kovrel/export.h"
 
+/* The version of this kovrel, major.minor.patch: the project's version,
+ * which the build checks these against. */
+#define KOVREL_VERSION_MAJOR 0
+#define KOVREL_VERSION_MINOR 1
+#define KOVREL_VERSION_PATCH 0
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -50,6 +56,23 @@ KOVREL_API void kovrel_fscs(const double *x, int32_t n, double *s, double *e);
 /* Priest's doubly compensated summation: (y, u) = fasttwosum(E, x[i]);
  * (w, v) = fasttwosum(S, y); z = v + u; (S', E') = fasttwosum(w, z). */
 KOVREL_API void kovrel_fdcs(const double *x, int32_t n, double *s, double *e);
+
+/*
+ * The exact sum, rounded once. *s is the exact real sum of x[0], ..., x[n-1]
+ * rounded to nearest (ties to even), and *e the exact remainder (exact sum
+ * - *s) rounded to nearest, so that *s + *e holds the exact sum to about twice
+ * the precision of a double. The result depends only on the multiset of the
+ * elements: any order of x gives the same bits.
+ * - A zero result is (+0, +0), also for a sum of negative zeros; n <= 0 gives
+ *   (+0, +0) and reads nothing.
+ * - Nothing overflows before the final rounding; an exact sum that rounds
+ *   beyond the largest double gives *s = +-inf. Subnormals count exactly.
+ * - Any NaN, or +inf with -inf, gives (NaN, NaN); +inf (-inf) among finite
+ *   values gives (+inf, NaN) ((-inf, NaN)); an infinite *s has *e NaN.
+ * One pass, each element read once, x never written, no allocation, no
+ * state; exact for every n up to 2^31 - 1.
+ */
+KOVREL_API void kovrel_exactsum(const double *x, int32_t n, double *s, double *e);
 
 #ifdef __cplusplus
 }
