@@ -1,8 +1,25 @@
-// Compile-time guard: libkovrel's results depend on every addition being a
-// single binary64 operation rounded to nearest. Refuse builds that would
-// silently break that.
+// Strict binary64 for the kernels: libkovrel's results depend on every
+// addition being a single binary64 operation rounded to nearest, evaluated as
+// written. Every kernel source includes this before any header with
+// arithmetic in inline functions (<emmintrin.h> among them).
+//
+// Clang announces neither -fassociative-math nor -fno-signed-zeros (nor
+// -fno-honor-nans, -fno-honor-infinities) by a macro, so the sources pin the
+// precise semantics themselves, whatever the command line: from here to the
+// end of the translation unit no operation may be reassociated, contracted or
+// rewritten on the assumption that zeros are unsigned or values finite.
+// GCC announces each of these flags, and the builds it would break are
+// refused below.
 #ifndef KOVREL_STRICT_HPP
 #define KOVREL_STRICT_HPP
+
+#if defined(__clang__)
+#  if defined(__EMMINTRIN_H) || defined(__XMMINTRIN_H)
+#    error "strict.hpp must be included before <emmintrin.h>: the intrinsics are plain additions that take the floating-point state where they are defined."
+#  endif
+#  pragma float_control(precise, on)
+#  pragma clang fp reassociate(off) contract(off)
+#endif
 
 #include <cfloat>
 
@@ -29,10 +46,6 @@
 #  elif !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
 #    error "libkovrel needs FLT_EVAL_METHOD == 0."
 #  endif
-#endif
-
-#if defined(__clang__)
-#  pragma STDC FP_CONTRACT OFF
 #endif
 
 #endif  // KOVREL_STRICT_HPP

@@ -5,7 +5,7 @@
 #                   from PREFIX, then run it
 # Other inputs: WORK (scratch dir), GENERATOR, TOOLCHAIN (may be empty),
 # C_COMPILER, C_FLAGS and LINK_FLAGS (;-lists), PKG_CONFIG.
-cmake_minimum_required(VERSION 3.16)
+cmake_minimum_required(VERSION 3.19)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
