@@ -5,9 +5,12 @@
 #   STEP=cmake      configure, build and run project/ against PREFIX
 #   STEP=pkgconfig  compile project/consumer.c with the flags of the kovrel.pc
 #                   found under PREFIX, as it is, then run it
+#   STEP=recipe     configure SOURCE_DIR as the README's install recipe does,
+#                   build, install into WORK, check its dependencies
 # Other inputs: WORK (scratch dir), GENERATOR, TOOLCHAIN (may be empty),
 # C_COMPILER, C_FLAGS and LINK_FLAGS (;-lists), PKG_CONFIG, EMULATOR (the
-# ;-list that runs the target's programs; empty natively).
+# ;-list that runs the target's programs; empty natively), SOURCE_DIR,
+# CXX_COMPILER, OBJDUMP and EXPECTED (for dependencies.cmake).
 cmake_minimum_required(VERSION 3.19)
 
 function(run)
@@ -66,6 +69,22 @@ elseif(STEP STREQUAL "pkgconfig")
                   OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(ENV{LD_LIBRARY_PATH} "${libdir}")
   run(${EMULATOR} "${WORK}/consumer")
+
+elseif(STEP STREQUAL "recipe")
+  # The README's install recipe, with the packages of the tests and the
+  # benchmarks out of reach: it configures, builds and installs without
+  # them, and the installed libraries find what they need.
+  file(REMOVE_RECURSE "${WORK}")
+  run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK}/build" -G "${GENERATOR}"
+      -DCMAKE_BUILD_TYPE=Release
+      -DKOVREL_BUILD_TESTS=OFF -DKOVREL_BUILD_BENCH=OFF -DKOVREL_BUILD_EXAMPLES=OFF
+      "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+      -DCMAKE_DISABLE_FIND_PACKAGE_MPFR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON)
+  run(${CMAKE_COMMAND} --build "${WORK}/build")
+  run(${CMAKE_COMMAND} --install "${WORK}/build" --prefix "${WORK}/prefix")
+  run(${CMAKE_COMMAND} "-DOBJDUMP=${OBJDUMP}" "-DPREFIX=${WORK}/prefix" "-DEXPECTED=${EXPECTED}"
+      -P "${here}/dependencies.cmake")
 
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")
