@@ -4,16 +4,18 @@
 // arithmetic in inline functions (<emmintrin.h> among them).
 //
 // Clang announces neither -fassociative-math nor -fno-signed-zeros (nor
-// -fno-honor-nans, -fno-honor-infinities) by a macro, so the sources pin the
-// precise semantics themselves, whatever the command line: from here to the
-// end of the translation unit no operation may be reassociated, contracted or
-// rewritten on the assumption that zeros are unsigned or values finite.
-// GCC announces each of these flags, and the builds it would break are
-// refused below.
+// -fno-honor-nans, -fno-honor-infinities) by a macro. On x86 the sources
+// pin the precise semantics themselves, whatever the command line: from
+// here to the end of the translation unit no operation may be reassociated,
+// contracted or rewritten on the assumption that zeros are unsigned or
+// values finite. Clang 14 cannot pin them on other targets (it ignores
+// float_control there), so there it takes the kernels' build flags, which
+// come after any other and say so by KOVREL_STRICT_FLAGS. GCC announces each
+// of these flags, and the builds it would break are refused below.
 #ifndef KOVREL_STRICT_HPP
 #define KOVREL_STRICT_HPP
 
-#if defined(__clang__)
+#if defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #  if defined(__EMMINTRIN_H) || defined(__XMMINTRIN_H)
 #    error "strict.hpp must be included before <emmintrin.h>: the intrinsics are plain additions that take the floating-point state where they are defined."
 #  endif
@@ -34,6 +36,10 @@
 #endif
 #if defined(__NO_SIGNED_ZEROS__)
 #  error "libkovrel must not be built with -fno-signed-zeros: the signs of zero results are part of them."
+#endif
+
+#if defined(__clang__) && !(defined(__x86_64__) || defined(__i386__)) && !defined(KOVREL_STRICT_FLAGS)
+#  error "libkovrel must not be built by Clang for this target without the flags of its build (-fno-fast-math -ffp-contract=off after all others, and -DKOVREL_STRICT_FLAGS): Clang announces -fno-signed-zeros and -fassociative-math by no macro."
 #endif
 
 // KOVREL_ALLOW_EXCESS_PRECISION exists only for the deliberate x87 build that
