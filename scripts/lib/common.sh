@@ -11,8 +11,8 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# need_i386: the 32-bit multiarch packages (wine32, :i386 libraries) need the
-# i386 architecture in dpkg.
+# ensure_i386_arch: the 32-bit multiarch packages (wine32, :i386 libraries)
+# need the i386 architecture in dpkg.
 ensure_i386_arch() {
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     say "adding the i386 architecture to dpkg"

@@ -87,7 +87,7 @@ int run_sum(const char *name, kovrel_kernel_fn kernel, scilabEnv env, int nin, s
 #define KOVREL_DEFINE_COMMAND(command, kernel)                                       \
   extern "C" C_GATEWAY_PROTOTYPE(sci_##command)                                      \
   {                                                                                  \
-    (void)opt;                                                                       \
+    (void)opt; /* no options; Clang warns of the host's parameter */                 \
     return run_sum(#command, &kernel, env, nin, in, nopt, nout, out);                \
   }
 KOVREL_TOOLBOX_COMMANDS(KOVREL_DEFINE_COMMAND)
