@@ -72,7 +72,11 @@ inline unsigned position(unsigned biased) { return biased - (biased != 0); }
 // < 2^63 whatever the count and the data, and c[0][i] - c[1][i] fits an
 // int64.
 constexpr int kChunks = 67;
+#if defined(KOVREL_EXACTSUM_CARRY_EVERY)  // test builds only: carry passes often
+constexpr u64 kCarryEvery = KOVREL_EXACTSUM_CARRY_EVERY;
+#else
 constexpr u64 kCarryEvery = u64{1} << 30;
+#endif
 
 struct Fixed {
   u64 c[2][kChunks];
@@ -123,7 +127,8 @@ inline void add_wide(Fixed &f, unsigned sign, u64 v, unsigned p) {
   c[2] += sh ? v >> (64u - sh) : 0;
 }
 
-// Makes room for k <= kCarryEvery more additions (the caller's count).
+// Makes room for k more additions (the caller's count; k <= kCarryEvery but
+// in test builds with a small kCarryEvery).
 inline void reserve(Fixed &f, u64 k) {
   if (f.additions + k > kCarryEvery) carry_pass(f);
   f.additions += k;
@@ -405,21 +410,25 @@ class Extractor {
 };
 
 // ---------------------------------------------------------------------------
+// Which way the elements take: kAdaptive in the library; the others force one
+// way for the tests, which must give the same bits.
+enum class Way { kAdaptive, kFastOnly, kDirectOnly };
+
 // The driver: epochs on the fast path, 64 elements long at first and doubling
 // up to kEpoch; an epoch in which more than 1 run in 16 failed sends the next
 // `wait` epochs straight into the integer accumulators (doubling while
 // retries fail, up to 64).
 template <class Direct>
-void sum_all(const double *x, int32_t n, State &st, Direct direct) {
+void sum_all(const double *x, int32_t n, State &st, Way way, Direct direct) {
   Extractor ex(st);
   int32_t i = 0, epoch = 64;
-  int wait = 0, backoff = 1;
+  int wait = way == Way::kDirectOnly ? -1 : 0, backoff = 1;
   while (n - i >= 4) {
     const int32_t len = n - i >= epoch ? epoch : (n - i) & ~int32_t{3};
-    if (wait > 0) {
+    if (wait != 0) {
       direct(x + i, len);
-      --wait;
-    } else if (ex.run(x + i, len / 4) > len / 64) {
+      if (wait > 0) --wait;
+    } else if (ex.run(x + i, len / 4) > len / 64 && way == Way::kAdaptive) {
       wait = backoff;
       backoff = backoff < 64 ? 2 * backoff : 64;
     } else {
@@ -558,18 +567,18 @@ inline double with_sign(u64 magnitude, bool negative) {
   return magnitude == 0 ? 0.0 : from_bits(magnitude | (negative ? kSignBit : 0));
 }
 
-}  // namespace
-
-// kovrel_exactsum: s = RN(exact sum), e = RN(exact sum - s); see kovrel.h.
-extern "C" void kovrel_exactsum(const double *x, int32_t n, double *s, double *e) {
+// s = RN(exact sum), e = RN(exact sum - s). Arrays longer than kSmallMax may
+// use the large superaccumulator.
+constexpr int32_t kSmallMax = 4 * kEpoch;
+void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool large) {
   State st;
   clear(st.fixed);
-  if (n <= 4 * kEpoch) {
-    sum_all(x, n, st, [&st](const double *p, int32_t len) { fixed_run(p, len, st); });
+  if (!large) {
+    sum_all(x, n, st, way, [&st](const double *p, int32_t len) { fixed_run(p, len, st); });
   } else {
     Large big;  // cleared when first needed
     bool armed = false;
-    sum_all(x, n, st, [&](const double *p, int32_t len) {
+    sum_all(x, n, st, way, [&](const double *p, int32_t len) {
       if (!armed) arm(big), armed = true;
       slots_run(big, p, len, st);
     });
@@ -597,3 +606,19 @@ extern "C" void kovrel_exactsum(const double *x, int32_t n, double *s, double *e
   remainder_below(mag, r.cut, r.up);
   *e = with_sign(round_top(top_bits(mag)).bits, mag.negative);
 }
+
+}  // namespace
+
+#if !defined(KOVREL_EXACTSUM_TESTING)
+// See kovrel.h.
+extern "C" void kovrel_exactsum(const double *x, int32_t n, double *s, double *e) {
+  exactsum(x, n, s, e, Way::kAdaptive, n > kSmallMax);
+}
+#else
+// Test builds only: one way forced (0 adaptive, 1 fast path only, 2 integer
+// accumulators only), with the large superaccumulator or without it.
+extern "C" void kovrel_exactsum_forced(const double *x, int32_t n, double *s, double *e, int way,
+                                       int large) {
+  exactsum(x, n, s, e, static_cast<Way>(way), large != 0);
+}
+#endif
