@@ -28,12 +28,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined(__GNUC__)
-#  define KOVREL_SEPARATE() __asm__ volatile("" ::: "memory")
-#else
-#  define KOVREL_SEPARATE() ((void)0)
-#endif
-
 namespace {
 
 using u64 = std::uint64_t;
@@ -79,7 +73,7 @@ constexpr u64 kCarryEvery = u64{1} << 30;
 #endif
 
 struct Fixed {
-  u64 c[2][kChunks];
+  u64 c[kChunks][2];  // [chunk][sign]: an element's pieces are 16 bytes apart
   int lo, hi;      // chunks lo .. hi are in use (zeroed when first touched)
   u64 additions;   // since the last carry pass
 };
@@ -93,8 +87,8 @@ inline void clear(Fixed &f) {
 // Brings chunks a .. b (a <= b) into use, zeroing those not yet in it.
 inline void widen(Fixed &f, int a, int b) {
   if (f.lo > f.hi) f.lo = b + 1, f.hi = b;  // none in use: as if b + 1 .. b
-  for (int i = a; i < f.lo; ++i) f.c[0][i] = f.c[1][i] = 0;
-  for (int i = f.hi + 1; i <= b; ++i) f.c[0][i] = f.c[1][i] = 0;
+  for (int i = a; i < f.lo; ++i) f.c[i][0] = f.c[i][1] = 0;
+  for (int i = f.hi + 1; i <= b; ++i) f.c[i][0] = f.c[i][1] = 0;
   if (a < f.lo) f.lo = a;
   if (b > f.hi) f.hi = b;
 }
@@ -103,28 +97,28 @@ inline void widen(Fixed &f, int a, int b) {
 // The top chunk never exceeds its 32 bits: one sign's total is below 2^2129.
 inline void carry_pass(Fixed &f) {
   widen(f, f.lo, kChunks - 1);
-  for (u64 *c : {f.c[0], f.c[1]})
+  for (int s = 0; s < 2; ++s)
     for (int i = f.lo; i < kChunks - 1; ++i) {
-      c[i + 1] += c[i] >> 32;
-      c[i] &= kLow32;
+      f.c[i + 1][s] += f.c[i][s] >> 32;
+      f.c[i][s] &= kLow32;
     }
   f.additions = 0;
 }
 
 // Adds v * 2^p (v < 2^64, p <= 2045) to the chunks of one sign: three pieces
-// below 2^32 at chunks p/32 .. p/32 + 2. Exact (integer additions).
+// below 2^32 at chunks p/32 .. p/32 + 2, which must be in use. Exact.
+inline void add_raw(Fixed &f, unsigned sign, u64 v, unsigned p) {
+  u64 *const c = &f.c[p >> 5][sign];
+  const unsigned sh = p & 31u;
+  c[0] += (v << sh) & kLow32;
+  c[2] += (v >> (32u - sh)) & kLow32;
+  c[4] += sh ? v >> (64u - sh) : 0;
+}
+
 inline void add_wide(Fixed &f, unsigned sign, u64 v, unsigned p) {
   const int i = static_cast<int>(p >> 5);
   if (i < f.lo || i + 2 > f.hi) widen(f, i, i + 2);
-  u64 *const c = f.c[sign] + i;
-  const unsigned sh = p & 31u;
-  // Three 8-byte additions: merged into wider loads and stores by the
-  // compiler, they would miss store-to-load forwarding at the next element.
-  c[0] += (v << sh) & kLow32;
-  KOVREL_SEPARATE();
-  c[1] += (v >> (32u - sh)) & kLow32;
-  KOVREL_SEPARATE();
-  c[2] += sh ? v >> (64u - sh) : 0;
+  add_raw(f, sign, v, p);
 }
 
 // Makes room for k more additions (the caller's count; k <= kCarryEvery but
@@ -244,11 +238,23 @@ void slots_empty(const Large &big, State &st) {
       if (t[j]) add_wide(st.fixed, j & 1u, t[j], position(j >> 1));
 }
 
-// Short arrays: each element straight into the fixed-point sum.
+// Short arrays: each element straight into the fixed-point sum, all of it in
+// use (no range checks in the loop).
 void fixed_run(const double *x, int32_t n, State &st) {
   if (n <= 0) return;
-  reserve(st.fixed, static_cast<u64>(n));
-  for (int32_t i = 0; i < n; ++i) add_double(st, bits_of(x[i]));
+  Fixed &f = st.fixed;
+  reserve(f, static_cast<u64>(n));
+  widen(f, 0, kChunks - 1);
+  for (int32_t i = 0; i < n; ++i) {
+    const u64 b = bits_of(x[i]);
+    const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
+    if (ex == 0x7ffu) {
+      note_special(st.specials, b);
+      continue;
+    }
+    const u64 normal = ex != 0;
+    add_raw(f, static_cast<unsigned>(b >> 63), (b & kFraction) | normal << 52, ex - static_cast<unsigned>(normal));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -324,43 +330,67 @@ class Extractor {
 
   // One epoch: x[0 .. 4 runs - 1], runs <= kEpoch / 4. Returns how many runs
   // of 4 failed the checks and went into the fixed-point sum one by one. The
-  // sums are flushed at the end, and the next epoch's bound is taken from
-  // this one's largest element (a guess: every run is checked against it).
+  // sums are flushed at the end.
   int32_t run(const double *x, int32_t runs) {
     // At most 4 additions a run, and 2 for each flush: one a run at most
     // (after a raise), and one at the end.
     reserve(st_.fixed, 6 * static_cast<u64>(runs) + 2);
     int32_t failed = 0;
-    vec top = vsplat(0.0);
+    // The state in locals, so that it stays in registers; the members are
+    // brought up to date around the rare slow steps.
+    vec s1 = s1_, s2 = s2_, bound = bound_;
+    vec t1a = vsplat(0.0), t1b = t1a, t2a = t1a, t2b = t1a;
     for (int32_t r = 0; r < runs; ++r, x += 4) {
       const vec a = vload(x), b = vload(x + 2);
       const vec m = vmax(vabs(a), vabs(b));
-      top = vmax(top, m);
-      if (add(a, b, m)) continue;
-      // Above the bound: raise it and try again. Else one by one.
-      if (raise(a, b) && add(a, b, m)) continue;
-      ++failed;
-      for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) add_double(st_, bits_of(v));
+      for (int attempt = 0;; ++attempt) {
+        const vec q1a = vsub(vadd(s1, a), s1), q1b = vsub(vadd(s1, b), s1);
+        const vec r1a = vsub(a, q1a), r1b = vsub(b, q1b);
+        const vec q2a = vsub(vadd(s2, r1a), s2), q2b = vsub(vadd(s2, r1b), s2);
+        const vec r2 = vor(vsub(r1a, q2a), vsub(r1b, q2b));  // zero iff both are
+        // All four at most the bound, nothing left below the second level
+        // (NaN fails both checks).
+        if (!vany(vor(vnot_le(m, bound), vnonzero(r2)))) {
+          t1a = vadd(t1a, q1a);
+          t1b = vadd(t1b, q1b);
+          t2a = vadd(t2a, q2a);
+          t2b = vadd(t2b, q2b);
+          break;
+        }
+        // Above the bound: flush, raise it and try once more. Else the four
+        // one by one.
+        if (attempt == 0 && above(a, b, vlo(bound))) {
+          flush(t1a, t1b, t2a, t2b);
+          t1a = t1b = t2a = t2b = vsplat(0.0);
+          set_bound(bound_for(top_finite(a, b)));
+          s1 = s1_, s2 = s2_, bound = bound_;
+          continue;
+        }
+        ++failed;
+        for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) add_double(st_, bits_of(v));
+        break;
+      }
     }
-    flush();
-    set_bound(bound_for(vlo(top) > vhi(top) ? vlo(top) : vhi(top)));
+    flush(t1a, t1b, t2a, t2b);
+    // Many failures: the bound may be far above the elements now; the next
+    // epoch starts low and rises to its first run.
+    if (failed > runs / 16) set_bound(kMinM);
     return failed;
   }
 
-  // The sums so far into the fixed-point sum.
-  void flush() {
-    // Exact: all multiples of u1 (u2) below 2^53 u1 (u2), as above.
-    const double t1 = (vlo(t1a_) + vhi(t1a_)) + (vlo(t1b_) + vhi(t1b_));
-    const double t2 = (vlo(t2a_) + vhi(t2a_)) + (vlo(t2b_) + vhi(t2b_));
+ private:
+  // The sums into the fixed-point sum. Exact: all multiples of u1 (u2)
+  // below 2^53 u1 (u2), as above.
+  void flush(vec t1a, vec t1b, vec t2a, vec t2b) {
+    const double t1 = (vlo(t1a) + vhi(t1a)) + (vlo(t1b) + vhi(t1b));
+    const double t2 = (vlo(t2a) + vhi(t2a)) + (vlo(t2b) + vhi(t2b));
     add_double(st_, bits_of(t1));
     add_double(st_, bits_of(t2));
-    t1a_ = t1b_ = t2a_ = t2b_ = vsplat(0.0);
   }
 
- private:
   // M for a largest magnitude t: 2^(M - 1 - kHeadroom) > t, within range.
   static int bound_for(double t) {
-    const int e = static_cast<int>(bits_of(t) >> 52) - 1023;  // t >= 0; NaN and inf: 1024
+    const int e = static_cast<int>(bits_of(t) >> 52) - 1023;  // t >= 0, finite
     const int m = e + 1 + kHeadroom;
     return m < kMinM ? kMinM : m;
   }
@@ -375,67 +405,52 @@ class Extractor {
     s2_ = vsplat(1.5 * pow2(m + 2 * kLog2Epoch - 53));
   }
 
-  // The run a, b (m: the larger magnitudes) into the sums, if all four pass:
-  // at most the bound, nothing left below the second level (NaN fails both).
-  bool add(vec a, vec b, vec m) {
-    const vec q1a = vsub(vadd(s1_, a), s1_), q1b = vsub(vadd(s1_, b), s1_);
-    const vec r1a = vsub(a, q1a), r1b = vsub(b, q1b);
-    const vec q2a = vsub(vadd(s2_, r1a), s2_), q2b = vsub(vadd(s2_, r1b), s2_);
-    const vec r2 = vor(vsub(r1a, q2a), vsub(r1b, q2b));  // zero iff both are
-    if (vany(vor(vnot_le(m, bound_), vnonzero(r2)))) return false;
-    t1a_ = vadd(t1a_, q1a);
-    t1b_ = vadd(t1b_, q1b);
-    t2a_ = vadd(t2a_, q2a);
-    t2b_ = vadd(t2b_, q2b);
-    return true;
-  }
-
-  // If a finite element of the run is above the bound: the sums so far are
-  // flushed and the bound raised to it. Returns whether it was.
-  bool raise(vec a, vec b) {
+  // The largest finite magnitude of the run (0 if none).
+  static double top_finite(vec a, vec b) {
     double top = 0.0;
     for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) {
       const u64 bits = bits_of(v) & ~kSignBit;
       if (bits < kInfinity && from_bits(bits) > top) top = from_bits(bits);
     }
-    if (!(top > vlo(bound_))) return false;
-    flush();
-    set_bound(bound_for(top));
-    return true;
+    return top;
   }
+  static bool above(vec a, vec b, double bound) { return top_finite(a, b) > bound; }
 
   State &st_;
-  vec bound_, s1_, s2_;
-  vec t1a_ = vsplat(0.0), t1b_ = vsplat(0.0), t2a_ = vsplat(0.0), t2b_ = vsplat(0.0);
+  vec bound_, s1_ = vsplat(0.0), s2_ = vsplat(0.0);
 };
 
-// ---------------------------------------------------------------------------
 // Which way the elements take: kAdaptive in the library; the others force one
 // way for the tests, which must give the same bits.
 enum class Way { kAdaptive, kFastOnly, kDirectOnly };
 
-// The driver: epochs on the fast path, 64 elements long at first and doubling
-// up to kEpoch; an epoch in which more than 1 run in 16 failed sends the next
-// `wait` epochs straight into the integer accumulators (doubling while
-// retries fail, up to 64).
+// The driver: epochs on the fast path, 16 elements long at first and doubling
+// up to kEpoch while they go well. An epoch in which more than 1 run in 16
+// failed (any run, in the short ones) sends the next elements straight into
+// the integer accumulators, 64 at first and twice as many after each short
+// epoch that fails again (up to 2^16), before the next try.
 template <class Direct>
 void sum_all(const double *x, int32_t n, State &st, Way way, Direct direct) {
   Extractor ex(st);
-  int32_t i = 0, epoch = 64;
-  int wait = way == Way::kDirectOnly ? -1 : 0, backoff = 1;
+  int32_t i = 0, epoch = way == Way::kDirectOnly ? 0 : 16, stretch = 64;
   while (n - i >= 4) {
-    const int32_t len = n - i >= epoch ? epoch : (n - i) & ~int32_t{3};
-    if (wait != 0) {
-      direct(x + i, len);
-      if (wait > 0) --wait;
-    } else if (ex.run(x + i, len / 4) > len / 64 && way == Way::kAdaptive) {
-      wait = backoff;
-      backoff = backoff < 64 ? 2 * backoff : 64;
-    } else {
-      backoff = 1;
+    if (epoch == 0) {  // integer accumulators only
+      direct(x + i, n - i);
+      return;
     }
+    const int32_t len = n - i >= epoch ? epoch : (n - i) & ~int32_t{3};
+    const bool failing = ex.run(x + i, len / 4) > len / 64;
     i += len;
-    if (epoch < kEpoch) epoch *= 2;
+    if (failing && way == Way::kAdaptive) {
+      const int32_t d = n - i < stretch ? n - i : stretch;
+      direct(x + i, d);
+      i += d;
+      if (stretch < (int32_t{1} << 16)) stretch *= 2;
+      epoch = 16;
+    } else {
+      if (epoch < kEpoch) epoch *= 2;
+      if (len == kEpoch) stretch = 64;
+    }
   }
   fixed_run(x + i, n - i, st);
 }
@@ -470,7 +485,7 @@ inline void normalise(const Fixed &f, Magnitude &out) {
   const int top = f.lo <= f.hi ? f.hi : -1;
   i64 carry = 0;
   for (int i = out.base; i <= top; ++i) {
-    const i64 v = static_cast<i64>(f.c[0][i] - f.c[1][i]) + carry;
+    const i64 v = static_cast<i64>(f.c[i][0] - f.c[i][1]) + carry;
     const u64 word = static_cast<u64>(v) & kLow32;
     out.w[i] = static_cast<u32>(word);
     carry = (v - static_cast<i64>(word)) / (i64{1} << 32);
