@@ -582,9 +582,8 @@ inline double with_sign(u64 magnitude, bool negative) {
   return magnitude == 0 ? 0.0 : from_bits(magnitude | (negative ? kSignBit : 0));
 }
 
-// s = RN(exact sum), e = RN(exact sum - s). Arrays longer than kSmallMax may
-// use the large superaccumulator.
-constexpr int32_t kSmallMax = 4 * kEpoch;
+// s = RN(exact sum), e = RN(exact sum - s), the large superaccumulator for
+// the direct way if `large`.
 void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool large) {
   State st;
   clear(st.fixed);
@@ -625,9 +624,10 @@ void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool la
 }  // namespace
 
 #if !defined(KOVREL_EXACTSUM_TESTING)
-// See kovrel.h.
+// See kovrel.h. Short arrays do without the large superaccumulator, whose
+// clearing and final scan would cost more than it saves.
 extern "C" void kovrel_exactsum(const double *x, int32_t n, double *s, double *e) {
-  exactsum(x, n, s, e, Way::kAdaptive, n > kSmallMax);
+  exactsum(x, n, s, e, Way::kAdaptive, n > 4 * kEpoch);
 }
 #else
 // Test builds only: one way forced (0 adaptive, 1 fast path only, 2 integer

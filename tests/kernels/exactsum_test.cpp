@@ -24,7 +24,16 @@
 #include "../support/samples.hpp"
 #include "edge_cases.hpp"
 
-#if defined(__linux__) && UINTPTR_MAX > 0xffffffffu
+// The largest count takes 16 GiB of address space and some seconds: 64-bit
+// Linux only, and not in the sanitizer build (a minute there).
+#if defined(__SANITIZE_ADDRESS__)
+#  define KOVREL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define KOVREL_TEST_SANITIZED 1
+#  endif
+#endif
+#if defined(__linux__) && UINTPTR_MAX > 0xffffffffu && !defined(KOVREL_TEST_SANITIZED)
 #  include <sys/mman.h>
 #  include <unistd.h>
 #  define KOVREL_TEST_HUGE_ARRAY 1
