@@ -1,5 +1,5 @@
-// kovrel_accuracy: relative error of the naive sum and of the three kernels
-// against the condition number of the sum.
+// kovrel_accuracy: relative error of the naive sum, of the three kernels and
+// of the exact sum against the condition number of the sum.
 //
 // For condition numbers 10^(k/D), k = 0 .. 40 D (1 to 1e40, D per decade),
 // and for sums of 1000 and 100000 terms, it draws a few sums of that
@@ -9,7 +9,9 @@
 // |r - exact| / |exact|, capped at 1, of
 //   naive          the in-order loop s = s + x[i],
 //   <kernel> s     the sum of kovrel_fcompsum, kovrel_fscs, kovrel_fdcs,
-//   <kernel> s+e   that sum with the compensation added, RN(s + e).
+//   <kernel> s+e   that sum with the compensation added, RN(s + e),
+//   exactsum s     the sum of kovrel_exactsum (0 everywhere: correctly
+//                  rounded; its s + e rounds to s by construction).
 // It prints CSV, one row per length, condition number and method:
 //   n,cond_target,cond,method,relerr
 // where cond is the geometric mean of the samples' exact condition numbers
@@ -37,9 +39,10 @@
 
 namespace {
 
-constexpr int kMethods = 7;
-const char *const kMethodNames[kMethods] = {
-    "naive",    "fcompsum s", "fcompsum s+e", "fscs s", "fscs s+e", "fdcs s", "fdcs s+e"};
+constexpr int kMethods = 8;
+const char *const kMethodNames[kMethods] = {"naive",    "fcompsum s", "fcompsum s+e", "fscs s",
+                                            "fscs s+e", "fdcs s",     "fdcs s+e",     "exactsum s"};
+constexpr int kExactMethod = 7;
 constexpr int kLengths[] = {1000, 100000};
 constexpr int kMaxDecade = 40;
 
@@ -85,8 +88,12 @@ Sample measure(int n, double cond, std::uint64_t seed) {
   using kovrel::test::kSumKernels;
   for (int k = 0; k < kovrel::test::kSumKernelCount; ++k) {
     const auto [s, e] = kovrel::test::run(kSumKernels[k].fn, g.x);
-    out.relerr[1 + 2 * k] = relerr(s, exact);
-    out.relerr[2 + 2 * k] = relerr(s + e, exact);
+    if (k == kovrel::test::kExactsum) {
+      out.relerr[kExactMethod] = relerr(s, exact);
+    } else {
+      out.relerr[1 + 2 * k] = relerr(s, exact);
+      out.relerr[2 + 2 * k] = relerr(s + e, exact);
+    }
     out.e_counts[k] = s + e != s;
   }
   return out;
@@ -176,5 +183,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s: RN(s + e) != s in %d of %d sums\n",
                  kovrel::test::kSumKernels[k].name, changed, items);
   }
+  int inexact = 0;
+  for (const Sample &r : results) inexact += r.relerr[kExactMethod] != 0.0;
+  std::fprintf(stderr, "kovrel_exactsum: s is not the exact sum rounded in %d of %d sums\n",
+               inexact, items);
   return (path && std::fclose(out) != 0) ? 1 : 0;
 }

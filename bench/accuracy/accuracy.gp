@@ -39,14 +39,15 @@ set style line 7 lc rgb '#1b9e77' lw 1.5 dt 2 pt 4 ps 1.1 pi 6
 set style line 8 lc rgb '#777777' lw 1.5 dt 3
 set style line 9 lc rgb '#777777' lw 1.5 dt 2
 set style line 10 lc rgb '#777777' lw 1.5 dt 4
+set style line 11 lc rgb '#7b3294' lw 4 pt 7 ps 0.9 pi 10
 
-note = "s + e: RN(s + e), the sum with its\ncompensation added in double. It equals\ns at every point, so its markers sit on\nthe line of s.\n\n10^{-18} marks a correctly rounded\nresult (relative error 0)."
+note = "s + e: RN(s + e), the sum with its\ncompensation added in double. It equals\ns at every point, so its markers sit on\nthe line of s.\n\n10^{-18} marks a correctly rounded\nresult (relative error 0): kovrel\\_exactsum\nat every point, whatever the condition."
 
 method(m, n) = (strcol(4) eq m && $1 == n) ? lift($5) : 1/0
 
 set tmargin at screen 0.84
 set bmargin at screen 0.12
-set multiplot title "Accuracy of the naive sum and of the three kernels on sums of growing condition number\n{/*0.8 (median of ".samples." sums per point, Ogita-Rump-Oishi generator; u = 2^{-53}; correctly rounded results are drawn at 10^{-18})}" font 'Sans,15'
+set multiplot title "Accuracy of the naive sum, of the three kernels and of the exact sum on sums of growing condition number\n{/*0.8 (median of ".samples." sums per point, Ogita-Rump-Oishi generator; u = 2^{-53}; correctly rounded results are drawn at 10^{-18})}" font 'Sans,15'
 
 do for [n in "1000 100000"] {
   N = n + 0
@@ -64,6 +65,7 @@ do for [n in "1000 100000"] {
     csv u 3:(method('fscs s', N))       w l  ls 4 t 'kovrel\_fscs  s', \
     csv u 3:(method('fscs s+e', N))     w lp ls 5 t 'kovrel\_fscs  s + e', \
     csv u 3:(method('fdcs s', N))       w l  ls 6 t 'kovrel\_fdcs  s', \
-    csv u 3:(method('fdcs s+e', N))     w lp ls 7 t 'kovrel\_fdcs  s + e'
+    csv u 3:(method('fdcs s+e', N))     w lp ls 7 t 'kovrel\_fdcs  s + e', \
+    csv u 3:(method('exactsum s', N))   w lp ls 11 t 'kovrel\_exactsum  s'
 }
 unset multiplot

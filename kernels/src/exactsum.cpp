@@ -3,66 +3,130 @@
 // Every finite double is an integer multiple of 2^-1074: x = (-1)^sign * m *
 // 2^(p - 1074) with m < 2^53 and p = max(E - 1, 0) for the biased exponent
 // field E (E = 0: subnormal, m = the stored fraction; E >= 1: m = fraction +
-// 2^52). So the exact sum of any n < 2^31 finite doubles is an integer N times
+// 2^52). So the exact sum of n < 2^31 finite doubles is an integer N times
 // 2^-1074 with |N| < 2^31 * 2^2098 = 2^2129, and integer additions give it
 // exactly, in any order. [Kulisch and Miranker 1981, the long accumulator;
 // Neal 2015, arXiv:1505.05571, Sec. 2]
+//
+// Three ways in, all exact, so that which one takes an element changes no bit
+// of the result (and no order of the elements does either):
+//  - the fast path: runs of 4 elements split error-free against two
+//    extraction constants into parts whose sums in double are exact (below);
+//    what fails its checks (an element too large or too small for the
+//    constants, inf, NaN) is added alone into the fixed-point sum;
+//  - where the fast path keeps failing (exponents spread far apart), for a
+//    while the elements go straight into integer accumulators: the small
+//    superaccumulator for short arrays, the large one for long arrays;
+//  - at the end the fixed-point sum is rounded to s, and N - s to e.
+// Stack: 65.8 KiB for the large superaccumulator (only touched, and only
+// cleared, when it is used), 1.1 KiB for the small one.
 #include "kovrel/kovrel.h"
 
-#include "strict.hpp"
+#include "eft.hpp"  // strict binary64 guard; SSE2 where the target has it
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
+using u32 = std::uint32_t;
 
 constexpr u64 kFraction = (u64{1} << 52) - 1;
 constexpr u64 kLow32 = 0xffffffffu;
+constexpr u64 kSignBit = u64{1} << 63;
+constexpr u64 kQuietNaN = 0x7ff8000000000000u;
+constexpr u64 kInfinity = 0x7ff0000000000000u;
 
-// Small superaccumulator: N = sum over i of (c[0][i] - c[1][i]) * 2^(32 i),
-// the positive elements in c[0], the negative ones in c[1]. Each chunk owns
-// 32 bits of N but holds 64, so carries wait until the end. [Neal 2015,
-// arXiv:1505.05571, Sec. 3, "small superaccumulator"]
-// 67 chunks own bits 0 .. 2143 > 2129: room for any sum and its sign.
-constexpr int kChunks = 67;
-
-struct Fixed {
-  u64 c[2][kChunks];
-};
-
-// Adds an element m * 2^p (m < 2^53, p <= 2045) to the chunks of its sign:
-// a piece below 2^32 at chunk p/32 and one below 2^52 at the next. Exact.
-// Bound: a chunk takes at most one piece per element, so up to kSmallMax =
-// 2^11 elements leave every chunk below 2^11 * 2^52 = 2^63.
-constexpr int32_t kSmallMax = 2048;
-inline void add_element(u64 *chunks, u64 m, unsigned p) {
-  u64 *const c = chunks + (p >> 5);
-  const unsigned sh = p & 31u;
-  c[0] += (m << sh) & kLow32;
-  c[1] += m >> (32u - sh);  // = (m * 2^sh) >> 32, no shift by 64
-}
-
-// Adds v * 2^p (v < 2^64, p <= 2045): three pieces below 2^32. Exact.
-inline void add_wide(u64 *chunks, u64 v, unsigned p) {
-  u64 *const c = chunks + (p >> 5);
-  const unsigned sh = p & 31u;
-  c[0] += (v << sh) & kLow32;
-  c[1] += (v >> (32u - sh)) & kLow32;
-  c[2] += sh ? v >> (64u - sh) : 0;
-}
-
-// The bits of a double (x is only read, once per element).
-inline u64 bits_at(const double *p) {
+inline u64 bits_of(double v) {
   u64 b;
-  std::memcpy(&b, p, sizeof b);
+  std::memcpy(&b, &v, sizeof b);
   return b;
+}
+inline double from_bits(u64 b) {
+  double v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
 }
 
 // The position of the unit of a biased exponent field: p = max(E - 1, 0).
 inline unsigned position(unsigned biased) { return biased - (biased != 0); }
+
+// ---------------------------------------------------------------------------
+// Small superaccumulator: N = sum over i of (c[0][i] - c[1][i]) * 2^(32 i),
+// positive parts in c[0], negative ones in c[1]. Each chunk owns 32 bits of N
+// but holds 64, so carries can wait. [Neal 2015, arXiv:1505.05571, Sec. 3]
+// 67 chunks own bits 0 .. 2143 > 2129: room for any sum and its sign.
+// Bound: every addition puts one piece below 2^32 into a chunk. A carry pass
+// (each chunk down to its 32 bits, the rest into the next one) runs before
+// the count of additions since the last one would pass kCarryEvery (callers
+// reserve() their additions ahead), so a chunk stays below 2^32 + 2^30 * 2^32
+// < 2^63 whatever the count and the data, and c[0][i] - c[1][i] fits an
+// int64.
+constexpr int kChunks = 67;
+#if defined(KOVREL_EXACTSUM_CARRY_EVERY)  // test builds only: carry passes often
+constexpr u64 kCarryEvery = KOVREL_EXACTSUM_CARRY_EVERY;
+#else
+constexpr u64 kCarryEvery = u64{1} << 30;
+#endif
+
+struct Fixed {
+  u64 c[kChunks][2];  // [chunk][sign]: an element's pieces are 16 bytes apart
+  int lo, hi;      // chunks lo .. hi are in use (zeroed when first touched)
+  u64 additions;   // since the last carry pass
+};
+
+inline void clear(Fixed &f) {
+  f.lo = kChunks;
+  f.hi = kChunks - 1;
+  f.additions = 0;
+}
+
+// Brings chunks a .. b (a <= b) into use, zeroing those not yet in it.
+inline void widen(Fixed &f, int a, int b) {
+  if (f.lo > f.hi) f.lo = b + 1, f.hi = b;  // none in use: as if b + 1 .. b
+  for (int i = a; i < f.lo; ++i) f.c[i][0] = f.c[i][1] = 0;
+  for (int i = f.hi + 1; i <= b; ++i) f.c[i][0] = f.c[i][1] = 0;
+  if (a < f.lo) f.lo = a;
+  if (b > f.hi) f.hi = b;
+}
+
+// Each chunk of one sign down to its own 32 bits; the value is unchanged.
+// The top chunk never exceeds its 32 bits: one sign's total is below 2^2129.
+inline void carry_pass(Fixed &f) {
+  widen(f, f.lo, kChunks - 1);
+  for (int s = 0; s < 2; ++s)
+    for (int i = f.lo; i < kChunks - 1; ++i) {
+      f.c[i + 1][s] += f.c[i][s] >> 32;
+      f.c[i][s] &= kLow32;
+    }
+  f.additions = 0;
+}
+
+// Adds v * 2^p (v < 2^64, p <= 2045) to the chunks of one sign: three pieces
+// below 2^32 at chunks p/32 .. p/32 + 2, which must be in use. Exact.
+inline void add_raw(Fixed &f, unsigned sign, u64 v, unsigned p) {
+  u64 *const c = &f.c[p >> 5][sign];
+  const unsigned sh = p & 31u;
+  c[0] += (v << sh) & kLow32;
+  c[2] += (v >> (32u - sh)) & kLow32;
+  c[4] += sh ? v >> (64u - sh) : 0;
+}
+
+inline void add_wide(Fixed &f, unsigned sign, u64 v, unsigned p) {
+  const int i = static_cast<int>(p >> 5);
+  if (i < f.lo || i + 2 > f.hi) widen(f, i, i + 2);
+  add_raw(f, sign, v, p);
+}
+
+// Makes room for k more additions (the caller's count; k <= kCarryEvery but
+// in test builds with a small kCarryEvery).
+inline void reserve(Fixed &f, u64 k) {
+  if (f.additions + k > kCarryEvery) carry_pass(f);
+  f.additions += k;
+}
 
 // What the non-finite elements met so far make of the result.
 struct Specials {
@@ -80,130 +144,24 @@ inline void note_special(Specials &sp, u64 b) {
   }
 }
 
-// The magnitude of N in 32-bit words, least significant first, and its sign.
-struct Magnitude {
-  std::uint32_t w[kChunks];
-  bool negative;
+struct State {
+  Fixed fixed;
+  Specials specials;
 };
 
-// Carries the chunks into 32-bit words: d_i = c[0][i] - c[1][i] (|d_i| < 2^63),
-// then v = d_i + carry, word = v mod 2^32, carry = (v - word) / 2^32 (exact).
-// |carry| stays below 2^31 + 2, so v never overflows.
-inline void normalise(const Fixed &acc, Magnitude &out) {
-  i64 carry = 0;
-  for (int i = 0; i < kChunks; ++i) {
-    const i64 v = static_cast<i64>(acc.c[0][i] - acc.c[1][i]) + carry;
-    const u64 word = static_cast<u64>(v) & kLow32;
-    out.w[i] = static_cast<std::uint32_t>(word);
-    carry = (v - static_cast<i64>(word)) / (i64{1} << 32);
+// Any double, exactly, into the fixed-point sum (inf and NaN noted); one
+// addition, reserved by the caller.
+inline void add_double(State &st, u64 b) {
+  const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
+  if (ex == 0x7ffu) {
+    note_special(st.specials, b);
+    return;
   }
-  // |N| < 2^2129 < 2^(32 kChunks - 1): carry is 0 or -1 (N negative, in two's
-  // complement over the words).
-  out.negative = carry < 0;
-  if (out.negative) {
-    u64 c = 1;
-    for (int i = 0; i < kChunks; ++i) {
-      const u64 v = u64{~out.w[i]} + c;
-      out.w[i] = static_cast<std::uint32_t>(v);
-      c = v >> 32;
-    }
-  }
+  const u64 m = (b & kFraction) | static_cast<u64>(ex != 0) << 52;
+  if (m) add_wide(st.fixed, static_cast<unsigned>(b >> 63), m, position(ex));
 }
 
-inline int bit_length32(std::uint32_t v) {
-  int l = 0;
-  while (v) {
-    ++l;
-    v >>= 1;
-  }
-  return l;
-}
-
-// The top 64 bits of the magnitude and what lies below them.
-struct Top {
-  int length;  // bit length L of the magnitude (0: zero)
-  u64 window;  // bits L-1 .. L-64 (bit 63 set), zeros below bit 0
-  bool sticky; // any one bit below the window
-};
-
-inline Top top_bits(const Magnitude &m) {
-  Top t{0, 0, false};
-  int i = kChunks - 1;
-  while (i >= 0 && m.w[i] == 0) --i;
-  if (i < 0) return t;
-  const int lw = bit_length32(m.w[i]);
-  t.length = 32 * i + lw;
-  // Three words from i down give at least 65 bits: w[i] has lw >= 1 bits.
-  const u64 w0 = m.w[i];
-  const u64 w1 = i >= 1 ? m.w[i - 1] : 0;
-  const u64 w2 = i >= 2 ? m.w[i - 2] : 0;
-  const unsigned up = static_cast<unsigned>(64 - 32 - lw);  // 0 .. 31: aligns bit L-1 to bit 63
-  const u64 hi = (w0 << 32 | w1);                           // bits 32+lw-1 .. 0 used
-  t.window = up ? (hi << up) | (w2 >> (32 - up)) : hi;
-  bool sticky = up ? (w2 << (32 + up)) != 0 : w2 != 0;  // bits of w2 left below the window
-  for (int j = i - 3; j >= 0 && !sticky; --j) sticky = m.w[j] != 0;
-  t.sticky = sticky;
-  return t;
-}
-
-// RN(N * 2^-1074) for a magnitude with top bits t; ties to even.
-// Rounded also tells whether it rounded up (away from zero), and how many
-// units of 2^-1074 the last place of the result is worth (2^cut).
-struct Rounded {
-  u64 bits;       // the binary64 magnitude, +inf on overflow
-  bool up;        // N was rounded up to the result
-  int cut;        // result = mant * 2^cut units; bits below cut are the remainder
-};
-
-inline Rounded round_top(const Top &t) {
-  if (t.length <= 53) {
-    // N < 2^53 is exact, and its double has the bits of N: subnormal for
-    // N < 2^52, else exponent field 1 + (L - 53) ... = N for L <= 53.
-    return Rounded{t.length ? t.window >> (64 - t.length) : 0, false, 0};
-  }
-  const u64 mant = t.window >> 11;             // 53 bits, the top one set
-  const bool half = (t.window >> 10) & 1u;     // the first bit below
-  const bool below = t.sticky || (t.window & 0x3ffu) != 0;
-  const bool up = half && (below || (mant & 1u));
-  const int cut = t.length - 53;
-  // Exponent field of mant * 2^(cut - 1074) is cut + 1; adding the implicit
-  // bit adds one, and a carry out of the fraction moves into the exponent.
-  if (cut + 1 >= 2047) return Rounded{u64{0x7ff} << 52, up, cut};
-  const u64 bits = (static_cast<u64>(cut) << 52) + mant + (up ? 1u : 0u);
-  return Rounded{bits, up, cut};  // bits reaching 0x7ff0... is +inf: overflow
-}
-
-inline double from_bits(u64 b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
-
-// Keeps only the bits of the magnitude below 2^cut (the remainder N - s when
-// s was rounded down); when s was rounded up, 2^cut minus them instead.
-inline void remainder_below(Magnitude &m, int cut, bool up) {
-  if (up) {
-    // 2^(32 kChunks) - N, then the bits below cut: = 2^cut - (N mod 2^cut),
-    // as N mod 2^cut > 0 when rounded up.
-    u64 c = 1;
-    for (int i = 0; i < kChunks; ++i) {
-      const u64 v = u64{~m.w[i]} + c;
-      m.w[i] = static_cast<std::uint32_t>(v);
-      c = v >> 32;
-    }
-    m.negative = !m.negative;
-  }
-  const int word = cut >> 5, bit = cut & 31;
-  if (word < kChunks) {
-    m.w[word] &= static_cast<std::uint32_t>((u64{1} << bit) - 1);
-    for (int i = word + 1; i < kChunks; ++i) m.w[i] = 0;
-  }
-}
-
-constexpr u64 kSignBit = u64{1} << 63;
-constexpr u64 kQuietNaN = 0x7ff8000000000000u;
-constexpr u64 kInfinity = 0x7ff0000000000000u;
-
+// ---------------------------------------------------------------------------
 // Large superaccumulator: one 64-bit slot per sign and exponent field, which
 // adds the integer mantissas m < 2^53 of its elements as they come. [Neal
 // 2015, arXiv:1505.05571, Sec. 4, "large superaccumulator"]
@@ -212,34 +170,32 @@ constexpr u64 kInfinity = 0x7ff0000000000000u;
 //   do not meet modulo 4 KiB (no false store-to-load conflicts).
 // - Element i goes to table i % 2, so that runs of one exponent make two
 //   chains through memory instead of one.
-// - A slot starts below 2^63 and takes values below 2^53, so it cannot wrap
-//   before its top bit is set; when that bit is set after an addition, the
-//   slot is moved into the small superaccumulator and starts again at 0 (at
-//   least 2^10 additions later). This test, on the value just computed, is
-//   the only cost of the bound: no counter per slot.
+// - Bound: a slot starts below 2^63 and takes values below 2^53, so it
+//   cannot wrap before its top bit is set; when that bit is set after an
+//   addition, the slot goes into the fixed-point sum and starts again at 0
+//   (at least 2^10 additions later). This test, on the value just computed,
+//   is the only cost of the bound: no counter per slot.
 // - The slots of exponent field 2047 (inf, NaN) start at 2^63 - 1, so that
 //   any such element sets the top bit at once and is noted there.
-// Stack: 2 tables of 4112 slots, 65.8 KiB, plus the small superaccumulator.
 constexpr int kSlots = 4096;
 constexpr int kStride = kSlots + 16;
-constexpr int kTables = 2;
 constexpr unsigned kFirstSpecial = 2 * 0x7ffu;  // slots 4094, 4095
 constexpr u64 kArmed = (u64{1} << 63) - 1;
 
 struct Large {
-  u64 slot[kTables * kStride];
+  u64 slot[2 * kStride];
 };
 
-struct State {
-  Fixed fixed;
-  Specials specials;
-};
+inline void arm(Large &big) {
+  std::memset(big.slot, 0, sizeof big.slot);
+  for (u64 *t : {big.slot, big.slot + kStride}) t[kFirstSpecial] = t[kFirstSpecial + 1] = kArmed;
+}
 
 // Slot of an element: 2 E + sign.
 inline unsigned slot_of(u64 b) { return static_cast<unsigned>((b >> 51 & 0xffeu) | b >> 63); }
 
 // A slot whose top bit is set: an inf or NaN noted and the slot re-armed, or
-// a full slot moved into the fixed-point sum (add_wide: exact).
+// a full slot moved into the fixed-point sum (exact).
 #if defined(__GNUC__)
 __attribute__((noinline, cold))
 #endif
@@ -249,12 +205,14 @@ void spill(u64 *table, unsigned j, u64 b, State &st) {
     table[j] = kArmed;
     return;
   }
-  add_wide(st.fixed.c[j & 1u], table[j], position(j >> 1));
+  reserve(st.fixed, 1);
+  add_wide(st.fixed, j & 1u, table[j], position(j >> 1));
   table[j] = 0;
 }
 
-inline void large_step(u64 *table, const double *p, State &st) {
-  const u64 b = bits_at(p);
+inline void slot_step(u64 *table, const double *p, State &st) {
+  u64 b;
+  std::memcpy(&b, p, sizeof b);
   const unsigned j = slot_of(b);
   // The implicit bit for every exponent field but 0 (slots 0 and 1).
   const u64 m = (b & kFraction) | static_cast<u64>(j > 1u) << 52;
@@ -263,50 +221,382 @@ inline void large_step(u64 *table, const double *p, State &st) {
   if (v >> 63) spill(table, j, b, st);
 }
 
-void sum_large(const double *x, int32_t n, State &st) {
-  Large big;
-  std::memset(&big, 0, sizeof big);
+void slots_run(Large &big, const double *x, int32_t n, State &st) {
   u64 *const t0 = big.slot, *const t1 = big.slot + kStride;
-  for (int k = 0; k < kTables; ++k) {
-    big.slot[k * kStride + kFirstSpecial] = kArmed;
-    big.slot[k * kStride + kFirstSpecial + 1] = kArmed;
-  }
   int32_t i = 0;
   for (; i < n - 1; i += 2) {
-    large_step(t0, x + i, st);
-    large_step(t1, x + i + 1, st);
+    slot_step(t0, x + i, st);
+    slot_step(t1, x + i + 1, st);
   }
-  if (i < n) large_step(t0, x + i, st);
-  for (int k = 0; k < kTables; ++k) {
-    const u64 *const t = big.slot + k * kStride;
-    for (unsigned j = 0; j < kFirstSpecial; ++j)
-      if (t[j]) add_wide(st.fixed.c[j & 1u], t[j], position(j >> 1));
-  }
+  if (i < n) slot_step(t0, x + i, st);
 }
 
-void sum_small(const double *x, int32_t n, State &st) {
+void slots_empty(const Large &big, State &st) {
+  reserve(st.fixed, 2 * kFirstSpecial);
+  for (const u64 *t : {big.slot, big.slot + kStride})
+    for (unsigned j = 0; j < kFirstSpecial; ++j)
+      if (t[j]) add_wide(st.fixed, j & 1u, t[j], position(j >> 1));
+}
+
+// Short arrays: each element straight into the fixed-point sum, all of it in
+// use (no range checks in the loop).
+void fixed_run(const double *x, int32_t n, State &st) {
+  if (n <= 0) return;
+  Fixed &f = st.fixed;
+  reserve(f, static_cast<u64>(n));
+  widen(f, 0, kChunks - 1);
   for (int32_t i = 0; i < n; ++i) {
-    const u64 b = bits_at(x + i);
+    const u64 b = bits_of(x[i]);
     const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
     if (ex == 0x7ffu) {
       note_special(st.specials, b);
       continue;
     }
     const u64 normal = ex != 0;
-    add_element(st.fixed.c[b >> 63], (b & kFraction) | normal << 52, position(ex));
+    add_raw(f, static_cast<unsigned>(b >> 63), (b & kFraction) | normal << 52, ex - static_cast<unsigned>(normal));
   }
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The fast path: error-free extraction against a bound 2^M on the elements.
+// [Rump, Ogita, Oishi 2008, "Accurate floating-point summation part I",
+// SIAM J. Sci. Comput. 31(1), Alg. 3.2 (ExtractScalar) and Lemma 3.3]
+//
+// With sigma = 1.5 * 2^(M+k) (k >= 2) and |x| <= 2^M, sigma + x lies inside
+// the binade [2^(M+k), 2^(M+k+1)), so
+//   q = RN(RN(sigma + x) - sigma)  is exact, a multiple of u = 2^(M+k-52),
+//                                  with |q - x| <= u/2;
+//   r = RN(x - q)                  is exact: the rounding error of sigma + x.
+// Two levels: (q1, r1) against sigma1 = 1.5 * 2^(M+k) and (q2, r2) of r1
+// against sigma2 = 1.5 * 2^(M2+k) with M2 = M + k - 53 (|r1| <= 2^M2); then
+// x = q1 + q2 + r2 exactly, and r2 = 0 whenever x is a multiple of
+// u2 = 2^(M + 2k - 105), i.e. for every |x| >= 2^(M + 2k - 53).
+// Sums: over at most 2^k elements, in any order and grouping, the partial
+// sums of the q1 are multiples of u1 below 2^k (2^M + u1/2) < 2^(M+k+1) =
+// 2^53 u1, so every addition is exact; likewise for the q2. The elements of
+// an epoch (2^k elements at most, between two flushes) with r2 = 0 thus sum
+// exactly to T1 + T2, two doubles that go into the fixed-point sum.
+// Range: M + k <= 1023 keeps sigma1 and the sums finite; M + 2k - 53 >= -1022
+// keeps sigma2 normal (then u2 <= 2^-1074 at the lowest M: nothing is left).
+constexpr int kLog2Epoch = 10;
+constexpr int32_t kEpoch = int32_t{1} << kLog2Epoch;
+constexpr int kHeadroom = 1;  // M = exponent of the largest element + 1 + this
+constexpr int kMinM = -1022 + 53 - 2 * kLog2Epoch;
+constexpr int kMaxM = 1023 - kLog2Epoch;
 
-// kovrel_exactsum: s = RN(exact sum), e = RN(exact sum - s); see kovrel.h.
-extern "C" void kovrel_exactsum(const double *x, int32_t n, double *s, double *e) {
+inline double pow2(int e) { return from_bits(static_cast<u64>(e + 1023) << 52); }  // normal e only
+
+#if KOVREL_SSE2
+using vec = __m128d;
+inline vec vload(const double *p) { return _mm_loadu_pd(p); }
+inline vec vsplat(double v) { return _mm_set1_pd(v); }
+inline vec vadd(vec a, vec b) { return _mm_add_pd(a, b); }
+inline vec vsub(vec a, vec b) { return _mm_sub_pd(a, b); }
+inline vec vabs(vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+inline vec vmax(vec a, vec b) { return _mm_max_pd(a, b); }
+inline vec vor(vec a, vec b) { return _mm_or_pd(a, b); }
+inline vec vnot_le(vec a, vec b) { return _mm_cmpnle_pd(a, b); }  // true on NaN
+inline vec vnonzero(vec a) { return _mm_cmpneq_pd(a, _mm_setzero_pd()); }  // true on NaN
+inline bool vany(vec m) { return _mm_movemask_pd(m) != 0; }
+inline double vlo(vec a) { return _mm_cvtsd_f64(a); }
+inline double vhi(vec a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
+#else
+// The portable twin: the same IEEE operations lane by lane.
+struct vec {
+  double lo, hi;
+};
+inline vec vload(const double *p) { return vec{p[0], p[1]}; }
+inline vec vsplat(double v) { return vec{v, v}; }
+inline vec vadd(vec a, vec b) { return vec{a.lo + b.lo, a.hi + b.hi}; }
+inline vec vsub(vec a, vec b) { return vec{a.lo - b.lo, a.hi - b.hi}; }
+inline double abs1(double v) { return from_bits(bits_of(v) & ~kSignBit); }
+inline vec vabs(vec a) { return vec{abs1(a.lo), abs1(a.hi)}; }
+inline double max1(double a, double b) { return a > b ? a : b; }
+inline vec vmax(vec a, vec b) { return vec{max1(a.lo, b.lo), max1(a.hi, b.hi)}; }
+inline vec vor(vec a, vec b) {
+  return vec{from_bits(bits_of(a.lo) | bits_of(b.lo)), from_bits(bits_of(a.hi) | bits_of(b.hi))};
+}
+inline double flag(bool t) { return from_bits(t ? ~u64{0} : 0); }
+inline vec vnot_le(vec a, vec b) { return vec{flag(!(a.lo <= b.lo)), flag(!(a.hi <= b.hi))}; }
+inline vec vnonzero(vec a) { return vec{flag(a.lo != 0.0), flag(a.hi != 0.0)}; }
+inline bool vany(vec m) { return (bits_of(m.lo) | bits_of(m.hi)) != 0; }
+inline double vlo(vec a) { return a.lo; }
+inline double vhi(vec a) { return a.hi; }
+#endif
+
+class Extractor {
+ public:
+  explicit Extractor(State &st) : st_(st) { set_bound(kMinM); }
+
+  // One epoch: x[0 .. 4 runs - 1], runs <= kEpoch / 4. Returns how many runs
+  // of 4 failed the checks and went into the fixed-point sum one by one. The
+  // sums are flushed at the end.
+  int32_t run(const double *x, int32_t runs) {
+    // At most 4 additions a run, and 2 for each flush: one a run at most
+    // (after a raise), and one at the end.
+    reserve(st_.fixed, 6 * static_cast<u64>(runs) + 2);
+    int32_t failed = 0;
+    // The state in locals, so that it stays in registers; the members are
+    // brought up to date around the rare slow steps.
+    vec s1 = s1_, s2 = s2_, bound = bound_;
+    vec t1a = vsplat(0.0), t1b = t1a, t2a = t1a, t2b = t1a;
+    for (int32_t r = 0; r < runs; ++r, x += 4) {
+      const vec a = vload(x), b = vload(x + 2);
+      const vec m = vmax(vabs(a), vabs(b));
+      for (int attempt = 0;; ++attempt) {
+        const vec q1a = vsub(vadd(s1, a), s1), q1b = vsub(vadd(s1, b), s1);
+        const vec r1a = vsub(a, q1a), r1b = vsub(b, q1b);
+        const vec q2a = vsub(vadd(s2, r1a), s2), q2b = vsub(vadd(s2, r1b), s2);
+        const vec r2 = vor(vsub(r1a, q2a), vsub(r1b, q2b));  // zero iff both are
+        // All four at most the bound, nothing left below the second level
+        // (NaN fails both checks).
+        if (!vany(vor(vnot_le(m, bound), vnonzero(r2)))) {
+          t1a = vadd(t1a, q1a);
+          t1b = vadd(t1b, q1b);
+          t2a = vadd(t2a, q2a);
+          t2b = vadd(t2b, q2b);
+          break;
+        }
+        // Above the bound: flush, raise it and try once more. Else the four
+        // one by one.
+        if (attempt == 0 && above(a, b, vlo(bound))) {
+          flush(t1a, t1b, t2a, t2b);
+          t1a = t1b = t2a = t2b = vsplat(0.0);
+          set_bound(bound_for(top_finite(a, b)));
+          s1 = s1_, s2 = s2_, bound = bound_;
+          continue;
+        }
+        ++failed;
+        for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) add_double(st_, bits_of(v));
+        break;
+      }
+    }
+    flush(t1a, t1b, t2a, t2b);
+    // Many failures: the bound may be far above the elements now; the next
+    // epoch starts low and rises to its first run.
+    if (failed > runs / 16) set_bound(kMinM);
+    return failed;
+  }
+
+ private:
+  // The sums into the fixed-point sum. Exact: all multiples of u1 (u2)
+  // below 2^53 u1 (u2), as above.
+  void flush(vec t1a, vec t1b, vec t2a, vec t2b) {
+    const double t1 = (vlo(t1a) + vhi(t1a)) + (vlo(t1b) + vhi(t1b));
+    const double t2 = (vlo(t2a) + vhi(t2a)) + (vlo(t2b) + vhi(t2b));
+    add_double(st_, bits_of(t1));
+    add_double(st_, bits_of(t2));
+  }
+
+  // M for a largest magnitude t: 2^(M - 1 - kHeadroom) > t, within range.
+  static int bound_for(double t) {
+    const int e = static_cast<int>(bits_of(t) >> 52) - 1023;  // t >= 0, finite
+    const int m = e + 1 + kHeadroom;
+    return m < kMinM ? kMinM : m;
+  }
+
+  void set_bound(int m) {
+    if (m > kMaxM) {  // too large for the constants: everything goes one by one
+      bound_ = vsplat(-1.0);
+      return;
+    }
+    bound_ = vsplat(pow2(m));
+    s1_ = vsplat(1.5 * pow2(m + kLog2Epoch));
+    s2_ = vsplat(1.5 * pow2(m + 2 * kLog2Epoch - 53));
+  }
+
+  // The largest finite magnitude of the run (0 if none).
+  static double top_finite(vec a, vec b) {
+    double top = 0.0;
+    for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) {
+      const u64 bits = bits_of(v) & ~kSignBit;
+      if (bits < kInfinity && from_bits(bits) > top) top = from_bits(bits);
+    }
+    return top;
+  }
+  static bool above(vec a, vec b, double bound) { return top_finite(a, b) > bound; }
+
+  State &st_;
+  vec bound_, s1_ = vsplat(0.0), s2_ = vsplat(0.0);
+};
+
+// Which way the elements take: kAdaptive in the library; the others force one
+// way for the tests, which must give the same bits.
+enum class Way { kAdaptive, kFastOnly, kDirectOnly };
+
+// The driver: epochs on the fast path, 16 elements long at first and doubling
+// up to kEpoch while they go well. An epoch in which more than 1 run in 16
+// failed (any run, in the short ones) sends the next elements straight into
+// the integer accumulators, 64 at first and twice as many after each short
+// epoch that fails again (up to 2^16), before the next try.
+template <class Direct>
+void sum_all(const double *x, int32_t n, State &st, Way way, Direct direct) {
+  Extractor ex(st);
+  int32_t i = 0, epoch = way == Way::kDirectOnly ? 0 : 16, stretch = 64;
+  while (n - i >= 4) {
+    if (epoch == 0) {  // integer accumulators only
+      direct(x + i, n - i);
+      return;
+    }
+    const int32_t len = n - i >= epoch ? epoch : (n - i) & ~int32_t{3};
+    const bool failing = ex.run(x + i, len / 4) > len / 64;
+    i += len;
+    if (failing && way == Way::kAdaptive) {
+      const int32_t d = n - i < stretch ? n - i : stretch;
+      direct(x + i, d);
+      i += d;
+      if (stretch < (int32_t{1} << 16)) stretch *= 2;
+      epoch = 16;
+    } else {
+      if (epoch < kEpoch) epoch *= 2;
+      if (len == kEpoch) stretch = 64;
+    }
+  }
+  fixed_run(x + i, n - i, st);
+}
+
+// ---------------------------------------------------------------------------
+// Rounding.
+
+// The magnitude of N in 32-bit words, least significant first, and its sign:
+// words base .. size - 1; those below base are zero, those from size up too.
+struct Magnitude {
+  u32 w[kChunks + 1];
+  int base, size;
+  bool negative;
+};
+
+// Two's complement over the words in use: 2^(32 size) minus the magnitude
+// (the words below base are zero and stay so).
+inline void negate(Magnitude &m) {
+  u64 c = 1;
+  for (int i = m.base; i < m.size; ++i) {
+    const u64 v = u64{static_cast<u32>(~m.w[i])} + c;
+    m.w[i] = static_cast<u32>(v);
+    c = v >> 32;
+  }
+}
+
+// Carries the chunks into 32-bit words: d_i = c[0][i] - c[1][i] (|d_i| < 2^63),
+// then v = d_i + carry, word = v mod 2^32, carry = (v - word) / 2^32 (exact).
+// |carry| stays below 2^31 + 2, so v never overflows.
+inline void normalise(const Fixed &f, Magnitude &out) {
+  out.base = f.lo <= f.hi ? f.lo : 0;
+  const int top = f.lo <= f.hi ? f.hi : -1;
+  i64 carry = 0;
+  for (int i = out.base; i <= top; ++i) {
+    const i64 v = static_cast<i64>(f.c[i][0] - f.c[i][1]) + carry;
+    const u64 word = static_cast<u64>(v) & kLow32;
+    out.w[i] = static_cast<u32>(word);
+    carry = (v - static_cast<i64>(word)) / (i64{1} << 32);
+  }
+  // N = words + carry * 2^(32 (top + 1)) with |carry| < 2^32: the carry as
+  // one more word, in two's complement when negative.
+  out.size = top + 2;
+  out.w[top + 1] = static_cast<u32>(static_cast<u64>(carry) & kLow32);
+  out.negative = carry < 0;
+  if (out.negative) negate(out);
+}
+
+inline int bit_length32(u32 v) {
+#if defined(__GNUC__)
+  return v ? 32 - __builtin_clz(v) : 0;
+#else
+  int l = 0;
+  for (; v; v >>= 1) ++l;
+  return l;
+#endif
+}
+
+// The top 64 bits of the magnitude and what lies below them.
+struct Top {
+  int length;   // bit length L of the magnitude (0: zero)
+  u64 window;   // bits L-1 .. L-64 (bit 63 set), zeros below bit 0
+  bool sticky;  // any one bit below the window
+};
+
+inline Top top_bits(const Magnitude &m) {
+  Top t{0, 0, false};
+  int i = m.size - 1;
+  while (i >= m.base && m.w[i] == 0) --i;
+  if (i < m.base) return t;
+  const int lw = bit_length32(m.w[i]);
+  t.length = 32 * i + lw;
+  // Three words from i down give at least 65 bits: w[i] has lw >= 1 bits.
+  const auto word = [&m](int j) { return j >= m.base ? u64{m.w[j]} : 0; };
+  const u64 w0 = m.w[i], w1 = word(i - 1), w2 = word(i - 2);
+  const unsigned up = static_cast<unsigned>(32 - lw);  // 0 .. 31: bit L-1 to bit 63
+  const u64 hi = w0 << 32 | w1;
+  t.window = up ? (hi << up) | (w2 >> (32 - up)) : hi;
+  bool sticky = up ? (w2 << (32 + up)) != 0 : w2 != 0;  // bits of w2 below the window
+  for (int j = i - 3; j >= m.base && !sticky; --j) sticky = m.w[j] != 0;
+  t.sticky = sticky;
+  return t;
+}
+
+// RN(N * 2^-1074) for a magnitude with top bits t; ties to even. Also whether
+// it rounded up (away from zero), and the unit 2^cut of its last place.
+struct Rounded {
+  u64 bits;  // the binary64 magnitude, +inf on overflow
+  bool up;
+  int cut;   // the bits of N below 2^cut are the remainder
+};
+
+inline Rounded round_top(const Top &t) {
+  if (t.length <= 53) {
+    // Exact: N < 2^53 units of 2^-1074 has the bits of N (subnormal below
+    // 2^52, else exponent field 1).
+    return Rounded{t.length ? t.window >> (64 - t.length) : 0, false, 0};
+  }
+  const u64 mant = t.window >> 11;          // 53 bits, the top one set
+  const bool half = (t.window >> 10) & 1u;  // the first bit below
+  const bool below = t.sticky || (t.window & 0x3ffu) != 0;
+  const bool up = half && (below || (mant & 1u));
+  const int cut = t.length - 53;
+  // mant * 2^(cut - 1074) has exponent field cut + 1: (cut << 52) plus the
+  // implicit bit; a carry out of the fraction moves into the exponent, and
+  // reaching field 2047 is +inf (overflow).
+  if (cut + 1 >= 2047) return Rounded{kInfinity, up, cut};
+  return Rounded{(static_cast<u64>(cut) << 52) + mant + (up ? 1u : 0u), up, cut};
+}
+
+// Leaves the remainder N - s: the bits of N below 2^cut when s was rounded
+// down; 2^cut minus them (and the sign flipped) when it was rounded up.
+inline void remainder_below(Magnitude &m, int cut, bool up) {
+  if (up) {
+    // 2^(32 size) - N, then the bits below cut: 2^cut - (N mod 2^cut), as
+    // N mod 2^cut > 0 when rounded up.
+    negate(m);
+    m.negative = !m.negative;
+  }
+  const int word = cut >> 5, bit = cut & 31;
+  if (word < m.base) {
+    m.size = m.base;  // nothing below cut
+  } else if (word < m.size) {
+    m.w[word] &= static_cast<u32>((u64{1} << bit) - 1);
+    m.size = word + 1;
+  }
+}
+
+inline double with_sign(u64 magnitude, bool negative) {
+  return magnitude == 0 ? 0.0 : from_bits(magnitude | (negative ? kSignBit : 0));
+}
+
+// s = RN(exact sum), e = RN(exact sum - s), the large superaccumulator for
+// the direct way if `large`.
+void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool large) {
   State st;
-  std::memset(&st.fixed, 0, sizeof st.fixed);
-  if (n <= kSmallMax) {
-    sum_small(x, n, st);
+  clear(st.fixed);
+  if (!large) {
+    sum_all(x, n, st, way, [&st](const double *p, int32_t len) { fixed_run(p, len, st); });
   } else {
-    sum_large(x, n, st);
+    Large big;  // cleared when first needed
+    bool armed = false;
+    sum_all(x, n, st, way, [&](const double *p, int32_t len) {
+      if (!armed) arm(big), armed = true;
+      slots_run(big, p, len, st);
+    });
+    if (armed) slots_empty(big, st);
   }
   const Specials &sp = st.specials;
   if (sp.any()) {
@@ -322,17 +612,28 @@ extern "C" void kovrel_exactsum(const double *x, int32_t n, double *s, double *e
   Magnitude mag;
   normalise(st.fixed, mag);
   const Rounded r = round_top(top_bits(mag));
-  if (r.bits == 0) {  // exact zero: +0, +0
-    *s = 0.0;
-    *e = 0.0;
-    return;
-  }
-  *s = from_bits(r.bits | (mag.negative ? kSignBit : 0));
-  if (r.bits == kInfinity) {  // rounded beyond the largest double
+  *s = with_sign(r.bits, mag.negative);  // an exact zero is +0
+  if (r.bits == kInfinity) {             // rounded beyond the largest double
     *e = from_bits(kQuietNaN);
     return;
   }
   remainder_below(mag, r.cut, r.up);
-  const Rounded q = round_top(top_bits(mag));
-  *e = q.bits == 0 ? 0.0 : from_bits(q.bits | (mag.negative ? kSignBit : 0));
+  *e = with_sign(round_top(top_bits(mag)).bits, mag.negative);
 }
+
+}  // namespace
+
+#if !defined(KOVREL_EXACTSUM_TESTING)
+// See kovrel.h. Short arrays do without the large superaccumulator, whose
+// clearing and final scan would cost more than it saves.
+extern "C" void kovrel_exactsum(const double *x, int32_t n, double *s, double *e) {
+  exactsum(x, n, s, e, Way::kAdaptive, n > 4 * kEpoch);
+}
+#else
+// Test builds only: one way forced (0 adaptive, 1 fast path only, 2 integer
+// accumulators only), with the large superaccumulator or without it.
+extern "C" void kovrel_exactsum_forced(const double *x, int32_t n, double *s, double *e, int way,
+                                       int large) {
+  exactsum(x, n, s, e, static_cast<Way>(way), large != 0);
+}
+#endif

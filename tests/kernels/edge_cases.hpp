@@ -105,6 +105,48 @@ inline const std::vector<SumCase> kSumCases = {
     {"NaNFirstPoisonsEverything", {kNaN, 1.0, 2.0}, {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}}},
 };
 
+// kovrel_exactsum alone: (s, e) = (RN(sum), RN(sum - s)) of the exact sum.
+struct ExactCase {
+  const char *name;
+  std::vector<double> x;
+  Out want;
+};
+
+inline const std::vector<ExactCase> kExactCases = {
+    {"EmptySumIsPositiveZero", {}, {0.0, 0.0}},
+    {"ZerosOfBothSignsArePositiveZero", {-0.0, 0.0, -0.0}, {0.0, 0.0}},
+    {"ExactCancellationIsPositiveZero", {0x1p1000, kMinSub, -0x1p1000, -kMinSub}, {0.0, 0.0}},
+    {"NegativeSum", {-1.0, -0x1p-60}, {-1.0, -0x1p-60}},
+    // Nothing overflows before the end; the result is the exact sum rounded.
+    {"OverflowOnlyBeforeTheEnd", {0x1p1023, 0x1p1023, -0x1p1023}, {0x1p1023, 0.0}},
+    {"NegativeOverflowOnlyBeforeTheEnd", {-kMax, -kMax, kMax, 1.0}, {-kMax, 1.0}},
+    {"HugeAndTinyCancelToTiny", {0x1p1023, kMinSub, -0x1p1023}, {kMinSub, 0.0}},
+    // Rounding beyond the largest double: DBL_MAX + half an ulp ties to even
+    // (2^1024, so +inf); a hair less stays; e is NaN whenever s is infinite.
+    {"SumOfTwoMaxIsInfinity", {kMax, kMax}, {kInf, kNaN}},
+    {"HalfUlpAboveMaxRoundsToInfinity", {kMax, 0x1p970}, {kInf, kNaN}},
+    {"HalfUlpBelowMinusMaxRoundsToMinusInfinity", {-kMax, -0x1p970}, {-kInf, kNaN}},
+    {"JustBelowTheOverflowThreshold", {kMax, 0x1p970, -kMinSub}, {kMax, 0x1p970}},
+    // Ties go to even; anything below the tie, however far, breaks it.
+    {"TieRoundsDownToEven", {1.0, 0x1p-53}, {1.0, 0x1p-53}},
+    {"TieRoundsUpToEven", {0x1.0000000000001p0, 0x1p-53}, {0x1.0000000000002p0, -0x1p-53}},
+    {"SubnormalAboveTheTieRoundsUp", {1.0, 0x1p-53, kMinSub}, {0x1.0000000000001p0, -0x1p-53}},
+    {"SubnormalBelowTheTieRoundsDown", {1.0, 0x1p-53, -kMinSub}, {1.0, 0x1p-53}},
+    // e is itself rounded: 2^-60 + 2^-120 needs 61 bits.
+    {"RemainderIsRoundedToo", {1.0, 0x1p-60, 0x1p-120}, {1.0, 0x1p-60}},
+    {"RemainderIsSubnormal", {1.0, kMinSub}, {1.0, kMinSub}},
+    // Subnormals count exactly, also where they make a normal number.
+    {"SubnormalsCarryIntoTheNormalRange", {0x0.fffffffffffffp-1022, kMinSub}, {kMinNormal, 0.0}},
+    {"NormalMinusSubnormalIsSubnormal", {kMinNormal, -kMinSub}, {0x0.fffffffffffffp-1022, 0.0}},
+    // Infinities and NaNs by the IEEE rules, wherever they stand.
+    {"InfinityAmongFinite", {1.0, kInf, -kMax}, {kInf, kNaN}},
+    {"MinusInfinityAmongFinite", {2.0, -kInf, 3.0, -kInf}, {-kInf, kNaN}},
+    {"OppositeInfinities", {kInf, 1.0, -kInf}, {kNaN, kNaN}},
+    {"NaNAmongInfinities", {kInf, kNaN}, {kNaN, kNaN}},
+    {"SignallingNaN", {1.0, from_bits(0x7ff0000000000001u)}, {kNaN, kNaN}},
+    {"NegativeNaNLast", {1.0, 2.0, 3.0, 4.0, 5.0, from_bits(0xfff8000000000000u)}, {kNaN, kNaN}},
+};
+
 // The running values after each element of (1, 2^100, 1, -2^100). A step
 // depends only on the running pair and the element, so the run over the
 // first k elements ends in the state after step k.

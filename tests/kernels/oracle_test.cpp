@@ -2,6 +2,8 @@
 // (support/oracle.hpp), bit for bit, on the sets of support/samples.hpp and on
 // ill-conditioned arrays; the pair transforms also against the exact
 // error-free property. The seed is printed; KOVREL_SEED=<n> replays a run.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/expect.hpp"
+#include "../support/gensum.hpp"
 #include "../support/oracle.hpp"
 #include "../support/samples.hpp"
 #include "edge_cases.hpp"
@@ -141,9 +144,60 @@ TEST_P(ArraysAgainstOracle, SameBits) {
 INSTANTIATE_TEST_SUITE_P(Sets, ArraysAgainstOracle,
                          ::testing::ValuesIn(names(arrays_by_name())), param_name);
 
+// kovrel_exactsum against mpfr_sum (s, then e as the sum of x and -s) on
+// random bit patterns (subnormals, huge and tiny magnitudes, now and then inf
+// or NaN) at lengths around its runs of 4, its epochs and its switch to the
+// large superaccumulator at 4096 elements.
+TEST(ExactsumAgainstOracle, RandomBitPatterns) {
+  SCOPED_TRACE("KOVREL_SEED=" + std::to_string(the_seed()));
+  Rng r(the_seed(), "exactsum/random_bits");
+  Mismatches bad;
+  const int lengths[] = {1, 2, 3, 4, 5, 6, 9, 16, 63, 64, 65, 127, 200, 1000, 1023, 1025, 4095, 4096, 4097, 12000};
+  for (int n : lengths)
+    for (int rep = 0; rep < 12; ++rep) {
+      std::vector<double> x;
+      for (int i = 0; i < n; ++i) {
+        std::uint64_t b = r.next();
+        // Mostly finite: the exponent field 2047 only one time in 4000.
+        if ((b & kExponentMask) == kExponentMask && !r.chance(4)) b ^= std::uint64_t{1} << 62;
+        x.push_back(from_bits(b));
+      }
+      const Out got = run(&kovrel_exactsum, x), want = run(&oracle::exactsum, x);
+      if (!same_out(got, want))
+        bad.add([&] {
+          return "n = " + std::to_string(n) + " rep " + std::to_string(rep) +
+                 (n <= 16 ? " " + describe(x) : std::string()) + "\n  gives    " + describe(got) +
+                 "\n  expected " + describe(want);
+        });
+    }
+}
+
+// Generated sums (support/gensum.hpp) with condition numbers from 1 to 1e300
+// (the generator stops at 2^830, about 7e249), short and long.
+TEST(ExactsumAgainstOracle, IllConditionedSums) {
+  SCOPED_TRACE("KOVREL_SEED=" + std::to_string(the_seed()));
+  Rng r(the_seed(), "exactsum/ill_conditioned");
+  Mismatches bad;
+  double reached = 0;
+  for (int n : {3, 10, 100, 1000, 5000, 100000})
+    for (int decade = 0; decade <= 300; decade += n >= 5000 ? 50 : 10) {
+      const GenSum g = gensum(n, std::pow(10.0, decade), r.next());
+      reached = std::max(reached, g.cond);
+      const Out got = run(&kovrel_exactsum, g.x), want = run(&oracle::exactsum, g.x);
+      if (!same_out(got, want))
+        bad.add([&] {
+          return "n = " + std::to_string(n) + ", cond 1e" + std::to_string(decade) + "\n  gives    " +
+                 describe(got) + "\n  expected " + describe(want);
+        });
+    }
+  EXPECT_GE(reached, 1e249) << "the generator fell short of the condition numbers asked for";
+}
+
 // The reference itself against the hand-derived tables: guards the IEEE
 // rules it implements on top of MPFR (signed zeros, NaNs, overflow).
 TEST(Oracle, ReproducesTheEdgeTables) {
+  for (const ExactCase &c : kExactCases)
+    EXPECT_SAME_OUT(run(&oracle::exactsum, c.x), c.want) << c.name << ", kovrel_exactsum";
   for (const PairCase &c : kPairCases)
     for (int k = 0; k < kPairKernelCount; ++k)
       EXPECT_SAME_OUT(run(oracle::kPairs[k], c.a, c.b), c.want[k]) << c.name << ", " << kPairKernels[k].name;

@@ -1,0 +1,254 @@
+// kovrel_exactsum without a reference implementation (this file also runs on
+// Windows and i686): the hard cases by bits, the same bits from every way
+// through the code and from every order of the elements, the limits of its
+// accumulators, and what it reads.
+//
+// kovrel_exactsum_forced is the same source built for the tests with one way
+// forced (fast path only, integer accumulators only; with or without the large
+// superaccumulator) and a carry pass of the small superaccumulator every few
+// additions, so that each way and the carry passes are exercised on the same
+// data: all exact, they must agree with the library bit for bit.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/expect.hpp"
+#include "../support/guarded.hpp"
+#include "../support/samples.hpp"
+#include "edge_cases.hpp"
+
+// The largest count takes 16 GiB of address space and some seconds: 64-bit
+// Linux only, and not in the sanitizer build (a minute there).
+#if defined(__SANITIZE_ADDRESS__)
+#  define KOVREL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define KOVREL_TEST_SANITIZED 1
+#  endif
+#endif
+#if defined(__linux__) && UINTPTR_MAX > 0xffffffffu && !defined(KOVREL_TEST_SANITIZED)
+#  include <sys/mman.h>
+#  include <unistd.h>
+#  define KOVREL_TEST_HUGE_ARRAY 1
+#endif
+
+extern "C" void kovrel_exactsum_forced(const double *x, int32_t n, double *s, double *e, int way,
+                                       int large);
+
+namespace kovrel {
+namespace test {
+
+void PrintTo(const ExactCase &c, std::ostream *os) { *os << c.name; }
+
+namespace {
+
+enum Way { kAdaptive, kFastOnly, kDirectOnly };
+
+struct Variant {
+  const char *name;
+  int way, large;
+};
+const Variant kVariants[] = {
+    {"adaptive, small accumulator", kAdaptive, 0}, {"adaptive, large accumulator", kAdaptive, 1},
+    {"fast path only", kFastOnly, 0},              {"small accumulator only", kDirectOnly, 0},
+    {"large accumulator only", kDirectOnly, 1},
+};
+
+Out exact(const std::vector<double> &x) { return run(&kovrel_exactsum, x); }
+Out forced(const Variant &v, const double *x, std::int32_t n) {
+  Out o{kNaN, kNaN};
+  kovrel_exactsum_forced(x, n, &o.s, &o.e, v.way, v.large);
+  return o;
+}
+Out forced(const Variant &v, const std::vector<double> &x) {
+  return forced(v, x.data(), static_cast<std::int32_t>(x.size()));
+}
+
+// Every way gives the library's bits on x.
+void expect_all_ways_agree(const std::vector<double> &x, const std::string &what) {
+  const Out want = exact(x);
+  for (const Variant &v : kVariants) EXPECT_SAME_OUT(forced(v, x), want) << what << ", " << v.name;
+}
+
+class ExactEdge : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactEdge, MatchesTableByBitsInEveryWay) {
+  const ExactCase &c = GetParam();
+  EXPECT_SAME_OUT(exact(c.x), c.want) << "x = " << describe(c.x);
+  for (const Variant &v : kVariants) EXPECT_SAME_OUT(forced(v, c.x), c.want) << v.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExactEdge, ::testing::ValuesIn(kExactCases), ByName());
+
+// Mixed data: huge, tiny, subnormal and zero elements of both signs, a few
+// repeated values, now and then inf or NaN.
+std::vector<double> mixed(Rng &r, std::size_t n, int special_percent) {
+  const std::vector<double> &sp = special_values();
+  std::vector<double> x;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int pick = r.in(1, 100);
+    if (pick <= special_percent) {
+      x.push_back(sp[r.below(sp.size())]);
+    } else if (pick <= 40) {
+      x.push_back(r.with_exponent(r.in(-1080, 1023)));
+    } else if (pick <= 60 && !x.empty()) {
+      x.push_back(r.chance(50) ? x[r.below(x.size())] : -x[r.below(x.size())]);
+    } else {
+      x.push_back(r.with_exponent(r.in(-30, 30)));
+    }
+  }
+  return x;
+}
+
+// Lengths around the fast path's runs of 4 and epochs (64, 128, ... 1024
+// elements) and the switch to the large superaccumulator (4096).
+TEST(ExactsumWays, AgreeByBitsOnEveryLength) {
+  Rng r(seed_from_env(), "exactsum/ways");
+  const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 63, 64, 65, 68, 191, 192, 193, 1023, 1024, 1025,
+                         4095, 4096, 4097, 4101, 9000};
+  for (int n : lengths)
+    for (int special : {0, 0, 1}) {
+      expect_all_ways_agree(mixed(r, static_cast<std::size_t>(n), special),
+                            "n = " + std::to_string(n) + ", specials " + std::to_string(special) + "%");
+    }
+  // Calm data that the fast path takes whole, with one element far out.
+  for (int n : {100, 3000, 20000}) {
+    std::vector<double> x;
+    for (int i = 0; i < n; ++i) x.push_back(r.with_exponent(r.in(-3, 0)));
+    expect_all_ways_agree(x, "calm, n = " + std::to_string(n));
+    x[static_cast<std::size_t>(n / 2)] = 0x1.8p900;
+    x[static_cast<std::size_t>(n / 3)] = 0x1p-1000;
+    expect_all_ways_agree(x, "calm with outliers, n = " + std::to_string(n));
+  }
+}
+
+TEST(ExactsumWays, AgreeOnTheSampleSets) {
+  for (const ArraySet &set : array_sets(seed_from_env()))
+    for (std::size_t i = 0; i < set.arrays.size(); i += 7)
+      expect_all_ways_agree(set.arrays[i], set.name + " #" + std::to_string(i));
+}
+
+// The result depends on the multiset only: shuffles and the reversal of one
+// array give the same bits, for short and long arrays.
+TEST(ExactsumOrder, AnyPermutationGivesTheSameBits) {
+  Rng r(seed_from_env(), "exactsum/order");
+  std::mt19937_64 shuffler(seed_from_env());
+  for (std::size_t n : {5u, 100u, 1000u, 5000u, 70000u})
+    for (int special : {0, 1}) {
+      std::vector<double> x = mixed(r, n, special);
+      const Out want = exact(x);
+      std::reverse(x.begin(), x.end());
+      EXPECT_SAME_OUT(exact(x), want) << "reversed, n = " << n;
+      for (int k = 0; k < 3; ++k) {
+        std::shuffle(x.begin(), x.end(), shuffler);
+        EXPECT_SAME_OUT(exact(x), want) << "shuffle " << k << ", n = " << n;
+      }
+      // Sorted by magnitude: the large ones last, the calm runs together.
+      std::sort(x.begin(), x.end(), [](double a, double b) { return (bits_of(a) << 1) < (bits_of(b) << 1); });
+      EXPECT_SAME_OUT(exact(x), want) << "sorted by magnitude, n = " << n;
+    }
+}
+
+// A slot of the large superaccumulator starts at 0, takes mantissas below
+// 2^53 and moves into the small one when its top bit is set: with m = 2^53 - 1
+// (x = 2 - 2^-52) the 1025th addition to one table sets it; with m = 1.5 *
+// 2^52 (x = 1.5) the 1366th. Element i goes to table i % 2. The exact sums,
+// 2n - n 2^-52 and 1.5 n, are split into (s, e) by the pair transform.
+TEST(ExactsumLimits, SlotsSpillAtTheirTopBit) {
+  const Variant slots{"large accumulator only", kDirectOnly, 1};
+  for (double v : {0x1.fffffffffffffp0, 1.5, -0x1.fffffffffffffp0})
+    for (int per_table : {1024, 1025, 1026, 1365, 1366, 1367, 2049, 2050, 4100}) {
+      for (int odd = 0; odd <= 1; ++odd) {
+        const int n = 2 * per_table - odd;
+        const std::vector<double> x(static_cast<std::size_t>(n), v);
+        Out want;
+        kovrel_twosum(2.0 * n * (v < 0 ? -1 : 1), -(v < 0 ? -1 : 1) * (2.0 - std::abs(v)) * n, &want.s, &want.e);
+        EXPECT_SAME_OUT(forced(slots, x), want) << describe(v) << " x " << n;
+        EXPECT_SAME_OUT(exact(x), want) << describe(v) << " x " << n;
+      }
+    }
+  // Largest subnormal, m = 2^52 - 1: the slot of exponent field 0 spills
+  // after 2049 additions; sums of those are not subnormal any more.
+  const double sub = from_bits(kFractionMask);
+  for (int n : {4096, 4097, 4098, 4099, 8200}) {
+    const std::vector<double> x(static_cast<std::size_t>(n), sub);
+    expect_all_ways_agree(x, "largest subnormal x " + std::to_string(n));
+  }
+}
+
+// The small superaccumulator at its largest: every chunk piece as large as
+// it gets (2^53 - 1 shifted to each of the 32 positions of a chunk), both
+// signs, and the carry passes of the test build on top.
+TEST(ExactsumLimits, SmallAccumulatorTakesItsLargestPieces) {
+  for (int shift = 0; shift < 32; ++shift) {
+    const double v = from_fields(0, static_cast<unsigned>(1 + 1024 + shift), kFractionMask);
+    std::vector<double> x(4096, v);
+    for (std::size_t i = 0; i < x.size(); i += 3) x[i] = -x[i] * 0.5;
+    expect_all_ways_agree(x, "pieces at shift " + std::to_string(shift));
+  }
+}
+
+// The array ends right before a trap page and is read-only during the call,
+// with NaN before it: exactly x[0 .. n-1] are read, and none written, on every
+// way through the code.
+TEST(ExactsumAccess, ReadsExactlyTheElementsAndWritesNone) {
+  GuardedDoubles guard(9000);
+  Rng r(seed_from_env(), "exactsum/access");
+  for (std::int32_t n : {1, 3, 4, 5, 67, 1027, 4097, 9000}) {
+    guard.set_writable(true);
+    for (double *p = guard.data(); p != guard.end(); ++p) *p = kNaN;
+    double *const x = guard.end() - n;
+    std::vector<double> plain = mixed(r, static_cast<std::size_t>(n), 0);
+    std::copy(plain.begin(), plain.end(), x);
+    guard.set_writable(false);
+    const Out want = exact(plain);
+    EXPECT_FALSE(is_nan_bits(bits_of(want.s))) << n;
+    EXPECT_SAME_OUT(run(&kovrel_exactsum, x, n), want) << "n = " << n;
+    for (const Variant &v : kVariants) EXPECT_SAME_OUT(forced(v, x, n), want) << v.name << ", n = " << n;
+  }
+}
+
+#if KOVREL_TEST_HUGE_ARRAY
+// n = 2^31 - 1, the largest count: 2^30 elements DBL_MAX, then 2^30 - 1
+// elements -DBL_MAX, so that each sign's part of the sum reaches 2^30 DBL_MAX
+// (near 2^1054) and the result is DBL_MAX exactly. 16 GiB of address space
+// made of two 64 MiB files mapped 128 times each.
+TEST(ExactsumLimits, LargestCountOfHugeElements) {
+  constexpr std::size_t kBlock = std::size_t{1} << 26;  // bytes per mapping
+  constexpr std::size_t kMaps = 256;
+  const std::size_t total = kBlock * kMaps;
+  void *area = mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (area == MAP_FAILED) GTEST_SKIP() << "no 16 GiB of address space";
+  int fds[2];
+  for (int k = 0; k < 2; ++k) {
+    char name[] = "/tmp/kovrel_exactsum_XXXXXX";
+    fds[k] = mkstemp(name);
+    ASSERT_GE(fds[k], 0);
+    unlink(name);
+    std::vector<double> block(kBlock / sizeof(double), k == 0 ? kMax : -kMax);
+    ASSERT_EQ(write(fds[k], block.data(), kBlock), static_cast<ssize_t>(kBlock));
+  }
+  bool mapped = true;
+  for (std::size_t m = 0; m < kMaps && mapped; ++m)
+    mapped = mmap(static_cast<char *>(area) + m * kBlock, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED,
+                  fds[m < kMaps / 2 ? 0 : 1], 0) != MAP_FAILED;
+  for (int fd : fds) close(fd);
+  if (mapped) {
+    const std::int32_t n = std::numeric_limits<std::int32_t>::max();
+    EXPECT_SAME_OUT(run(&kovrel_exactsum, static_cast<const double *>(area), n), (Out{kMax, 0.0}));
+  }
+  munmap(area, total);
+  if (!mapped) GTEST_SKIP() << "mapping failed";
+}
+#endif
+
+}  // namespace
+}  // namespace test
+}  // namespace kovrel
