@@ -1,6 +1,6 @@
 /*
- * kovrel: error-free transformations and compensated summation in strict
- * binary64 (IEEE 754 double, round to nearest, ties to even).
+ * kovrel: error-free transformations, compensated summation and the exact
+ * sum in strict binary64 (IEEE 754 double, round to nearest, ties to even).
  *
  * Plain C; usable from C and C++. Every function is pure and reentrant:
  * no state, no allocation, nothing checked, nothing reported. Results are
@@ -19,6 +19,9 @@
  *   element, such as (inf, 1), or a NaN anywhere gives (NaN, NaN) in all
  *   three; a running sum that overflows gives (inf, -inf) in kovrel_fcompsum
  *   and kovrel_fscs, (NaN, NaN) in kovrel_fdcs.
+ * kovrel_exactsum is the exception: it rounds the exact sum once, so nothing
+ * overflows on the way, and it states its own rules for infinities and NaNs
+ * (below).
  */
 #ifndef KOVREL_KOVREL_H
 #define KOVREL_KOVREL_H
