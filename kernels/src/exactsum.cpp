@@ -16,10 +16,19 @@
 //    constants, inf, NaN) is added alone into the fixed-point sum;
 //  - where the fast path keeps failing (exponents spread far apart), for a
 //    while the elements go straight into integer accumulators: the small
-//    superaccumulator for short arrays, the large one for long arrays;
-//  - at the end the fixed-point sum is rounded to s, and N - s to e.
-// Stack: 65.8 KiB for the large superaccumulator (only touched, and only
-// cleared, when it is used), 1.1 KiB for the small one.
+//    superaccumulator for arrays of up to 4096 elements, the large one for
+//    longer arrays;
+//  - at the end the fixed-point sum is rounded to s, and N - s to e, each by
+//    round to nearest, ties to even [IEEE 754-2008, 4.3.1].
+// x is read once, element by element, in one pass; nothing is allocated and
+// nothing outlives the call.
+// Bounds that hold for every n up to 2^31 - 1 and any data (each stated
+// where it is kept): |N| < 2^2129 fits the 67 chunks of the small
+// superaccumulator; its chunks stay below 2^63 by carry passes; a slot of the
+// large one spills before it can wrap; the fast path's sums are exact for
+// epochs of at most 2^10 elements.
+// Stack: about 66 KiB in all, 64.25 KiB of it the large superaccumulator
+// (touched, and cleared, only when used), 1 KiB the small one.
 #include "kovrel/kovrel.h"
 
 #include "eft.hpp"  // strict binary64 guard; SSE2 where the target has it
@@ -168,8 +177,8 @@ inline void add_double(State &st, u64 b) {
 // - Slot j = 2 E + sign (E the biased exponent field): +x and -x of one
 //   exponent share a cache line, and the two tables, kStride slots apart,
 //   do not meet modulo 4 KiB (no false store-to-load conflicts).
-// - Element i goes to table i % 2, so that runs of one exponent make two
-//   chains through memory instead of one.
+// - Element i of a stretch goes to table i % 2, so that runs of one exponent
+//   make two chains through memory instead of one.
 // - Bound: a slot starts below 2^63 and takes values below 2^53, so it
 //   cannot wrap before its top bit is set; when that bit is set after an
 //   addition, the slot goes into the fixed-point sum and starts again at 0
@@ -238,22 +247,25 @@ void slots_empty(const Large &big, State &st) {
       if (t[j]) add_wide(st.fixed, j & 1u, t[j], position(j >> 1));
 }
 
-// Short arrays: each element straight into the fixed-point sum, all of it in
-// use (no range checks in the loop).
+// Each element straight into the fixed-point sum, all of it in use (no range
+// checks in the loop), in blocks whose additions are reserved ahead.
 void fixed_run(const double *x, int32_t n, State &st) {
-  if (n <= 0) return;
   Fixed &f = st.fixed;
-  reserve(f, static_cast<u64>(n));
-  widen(f, 0, kChunks - 1);
-  for (int32_t i = 0; i < n; ++i) {
-    const u64 b = bits_of(x[i]);
-    const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
-    if (ex == 0x7ffu) {
-      note_special(st.specials, b);
-      continue;
+  if (n > 0) widen(f, 0, kChunks - 1);
+  for (int32_t i = 0; i < n;) {
+    const int32_t end = n - i > (int32_t{1} << 16) ? i + (int32_t{1} << 16) : n;
+    reserve(f, static_cast<u64>(end - i));
+    for (; i < end; ++i) {
+      const u64 b = bits_of(x[i]);
+      const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
+      if (ex == 0x7ffu) {
+        note_special(st.specials, b);
+        continue;
+      }
+      const u64 normal = ex != 0;
+      add_raw(f, static_cast<unsigned>(b >> 63), (b & kFraction) | normal << 52,
+              ex - static_cast<unsigned>(normal));
     }
-    const u64 normal = ex != 0;
-    add_raw(f, static_cast<unsigned>(b >> 63), (b & kFraction) | normal << 52, ex - static_cast<unsigned>(normal));
   }
 }
 
