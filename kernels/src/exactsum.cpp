@@ -308,7 +308,7 @@ inline vec vabs(vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
 inline vec vmax(vec a, vec b) { return _mm_max_pd(a, b); }
 inline vec vor(vec a, vec b) { return _mm_or_pd(a, b); }
 inline vec vnot_le(vec a, vec b) { return _mm_cmpnle_pd(a, b); }  // true on NaN
-inline vec vnonzero(vec a) { return _mm_cmpneq_pd(a, _mm_setzero_pd()); }  // true on NaN
+inline vec vne(vec a, vec b) { return _mm_cmpneq_pd(a, b); }  // true on NaN
 inline bool vany(vec m) { return _mm_movemask_pd(m) != 0; }
 inline double vlo(vec a) { return _mm_cvtsd_f64(a); }
 inline double vhi(vec a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
@@ -330,7 +330,7 @@ inline vec vor(vec a, vec b) {
 }
 inline double flag(bool t) { return from_bits(t ? ~u64{0} : 0); }
 inline vec vnot_le(vec a, vec b) { return vec{flag(!(a.lo <= b.lo)), flag(!(a.hi <= b.hi))}; }
-inline vec vnonzero(vec a) { return vec{flag(a.lo != 0.0), flag(a.hi != 0.0)}; }
+inline vec vne(vec a, vec b) { return vec{flag(a.lo != b.lo), flag(a.hi != b.hi)}; }
 inline bool vany(vec m) { return (bits_of(m.lo) | bits_of(m.hi)) != 0; }
 inline double vlo(vec a) { return a.lo; }
 inline double vhi(vec a) { return a.hi; }
@@ -359,10 +359,9 @@ class Extractor {
         const vec q1a = vsub(vadd(s1, a), s1), q1b = vsub(vadd(s1, b), s1);
         const vec r1a = vsub(a, q1a), r1b = vsub(b, q1b);
         const vec q2a = vsub(vadd(s2, r1a), s2), q2b = vsub(vadd(s2, r1b), s2);
-        const vec r2 = vor(vsub(r1a, q2a), vsub(r1b, q2b));  // zero iff both are
         // All four at most the bound, nothing left below the second level
-        // (NaN fails both checks).
-        if (!vany(vor(vnot_le(m, bound), vnonzero(r2)))) {
+        // (r2 = r1 - q2 = 0, i.e. r1 == q2; NaN fails both checks).
+        if (!vany(vor(vnot_le(m, bound), vor(vne(r1a, q2a), vne(r1b, q2b))))) {
           t1a = vadd(t1a, q1a);
           t1b = vadd(t1b, q1b);
           t2a = vadd(t2a, q2a);
