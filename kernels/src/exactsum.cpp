@@ -64,15 +64,15 @@ inline double from_bits(u64 b) {
 inline unsigned position(unsigned biased) { return biased - (biased != 0); }
 
 // ---------------------------------------------------------------------------
-// Small superaccumulator: N = sum over i of (c[0][i] - c[1][i]) * 2^(32 i),
-// positive parts in c[0], negative ones in c[1]. Each chunk owns 32 bits of N
+// Small superaccumulator: N = sum over i of (c[i][0] - c[i][1]) * 2^(32 i),
+// positive parts in c[i][0], negative ones in c[i][1]. Each chunk owns 32 bits of N
 // but holds 64, so carries can wait. [Neal 2015, arXiv:1505.05571, Sec. 3]
 // 67 chunks own bits 0 .. 2143 > 2129: room for any sum and its sign.
 // Bound: every addition puts one piece below 2^32 into a chunk. A carry pass
 // (each chunk down to its 32 bits, the rest into the next one) runs before
 // the count of additions since the last one would pass kCarryEvery (callers
 // reserve() their additions ahead), so a chunk stays below 2^32 + 2^30 * 2^32
-// < 2^63 whatever the count and the data, and c[0][i] - c[1][i] fits an
+// < 2^63 whatever the count and the data, and c[i][0] - c[i][1] fits an
 // int64.
 constexpr int kChunks = 67;
 #if defined(KOVREL_EXACTSUM_CARRY_EVERY)  // test builds only: carry passes often
@@ -399,7 +399,7 @@ class Extractor {
     add_double(st_, bits_of(t2));
   }
 
-  // M for a largest magnitude t: 2^(M - 1 - kHeadroom) > t, within range.
+  // M for a largest magnitude t: 2^(M - kHeadroom) > t, within range.
   static int bound_for(double t) {
     const int e = static_cast<int>(bits_of(t) >> 52) - 1023;  // t >= 0, finite
     const int m = e + 1 + kHeadroom;
@@ -488,7 +488,7 @@ inline void negate(Magnitude &m) {
   }
 }
 
-// Carries the chunks into 32-bit words: d_i = c[0][i] - c[1][i] (|d_i| < 2^63),
+// Carries the chunks into 32-bit words: d_i = c[i][0] - c[i][1] (|d_i| < 2^63),
 // then v = d_i + carry, word = v mod 2^32, carry = (v - word) / 2^32 (exact).
 // |carry| stays below 2^31 + 2, so v never overflows.
 inline void normalise(const Fixed &f, Magnitude &out) {
