@@ -1,5 +1,7 @@
-// Loads the kovrel toolbox: exec this file once and kovrel_fdcs,
-// kovrel_fscs and kovrel_fcompsum are commands of the host.
+// Loads the kovrel toolbox: exec this file once and its commands
+// (kovrel_fdcs, kovrel_fscs, kovrel_fcompsum, kovrel_exactsum) are commands
+// of the host. The host's package manager runs it at each start once the
+// package is installed.
 
 try
     exec(get_absolute_file_path("loader.sce") + "etc" + filesep() + "kovrel.start", -1);

@@ -1,9 +1,11 @@
 # Draws the CSV of kovrel_accuracy: relative error against condition number,
 # one panel per length, one line per method.
-#   gnuplot -e "csv='accuracy.csv'; png='accuracy.png'" accuracy.gp
+#   gnuplot -e "csv='accuracy.csv'; png='accuracy.png'; samples='9'" accuracy.gp
+# samples: the --samples the CSV was made with, shown in the title; by
+# default kovrel_accuracy's own, 9.
 if (!exists("csv")) csv = 'accuracy.csv'
 if (!exists("png")) png = 'accuracy.png'
-if (!exists("samples")) samples = '5'
+if (!exists("samples")) samples = '9'
 
 set terminal pngcairo size 1800,760 enhanced font 'Sans,13' linewidth 1
 set output png

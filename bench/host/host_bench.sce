@@ -7,8 +7,8 @@
 function bench_host()
     mode(-1);
     lines(0);
-    commands = ["kovrel_fcompsum", "kovrel_fscs", "kovrel_fdcs"];
-    time_limit = [4.2, 4.2, 8.6];   // at most this many times sum()
+    commands = ["kovrel_fcompsum", "kovrel_fscs", "kovrel_fdcs", "kovrel_exactsum"];
+    time_limit = [4.2, 4.2, 8.6, 1.1];   // at most this many times sum()
     memory_limit_kb = 1024;
 
     function kb = peak_memory_kb()

@@ -11,8 +11,8 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# need_i386: the 32-bit multiarch packages (wine32, :i386 libraries) need the
-# i386 architecture in dpkg.
+# ensure_i386_arch: the 32-bit multiarch packages (wine32, :i386 libraries)
+# need the i386 architecture in dpkg.
 ensure_i386_arch() {
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     say "adding the i386 architecture to dpkg"
@@ -40,6 +40,10 @@ ensure_packages() {
 }
 
 KOVREL_BASE_PACKAGES=(cmake make g++ g++-multilib pkg-config libgtest-dev googletest libbenchmark-dev libmpfr-dev gettext)
+# The host for the toolbox: scilab-cli runs its tests, the full host (scilab,
+# with Java) builds its help under xvfb-run (xvfb, xauth); the package
+# tests list the help jar with unzip and read the gateway with readelf.
+KOVREL_HOST_PACKAGES=(scilab-cli scilab-include scilab xvfb xauth unzip binutils)
 
 # configure_build NAME [cmake args...]: configures build/NAME (again only
 # when the arguments change) and builds it.

@@ -1,7 +1,7 @@
 # Checks that the shared library LIB defines exactly the six kovrel
 # functions in its dynamic symbol table (NM: nm of the toolchain).
 #   cmake -DNM=<nm> -DLIB=<libkovrel.so> -P exports.cmake
-cmake_minimum_required(VERSION 3.16)
+cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KovrelDynamicSymbols.cmake)
 kovrel_dynamic_symbols(found "${NM}" "${LIB}" --defined-only)
 set(expected kovrel_exactsum kovrel_fasttwosum kovrel_fcompsum kovrel_fdcs kovrel_fscs kovrel_twosum)

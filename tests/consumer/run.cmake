@@ -1,11 +1,17 @@
 # Steps of the consumer tests, run by CTest as `cmake -D... -P run.cmake`.
-#   STEP=install    cmake --install BUILD_DIR --prefix PREFIX (emptied first)
+#   STEP=install    cmake --install BUILD_DIR into a scratch prefix, then
+#                   moved to PREFIX: what is installed must work from
+#                   wherever it is put
 #   STEP=cmake      configure, build and run project/ against PREFIX
-#   STEP=pkgconfig  compile project/consumer.c with the flags of kovrel.pc
-#                   from PREFIX, then run it
+#   STEP=pkgconfig  compile project/consumer.c with the flags of the kovrel.pc
+#                   found under PREFIX, as it is, then run it
+#   STEP=recipe     configure SOURCE_DIR as the README's install recipe does,
+#                   build, install into WORK, check its dependencies
 # Other inputs: WORK (scratch dir), GENERATOR, TOOLCHAIN (may be empty),
-# C_COMPILER, C_FLAGS and LINK_FLAGS (;-lists), PKG_CONFIG.
-cmake_minimum_required(VERSION 3.16)
+# C_COMPILER, C_FLAGS and LINK_FLAGS (;-lists), PKG_CONFIG, EMULATOR (the
+# ;-list that runs the target's programs; empty natively), SOURCE_DIR,
+# CXX_COMPILER, OBJDUMP and EXPECTED (for dependencies.cmake).
+cmake_minimum_required(VERSION 3.19)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
@@ -18,8 +24,10 @@ endfunction()
 get_filename_component(here "${CMAKE_CURRENT_LIST_FILE}" DIRECTORY)
 
 if(STEP STREQUAL "install")
-  file(REMOVE_RECURSE "${PREFIX}")
-  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}")
+  set(staged "${PREFIX}.staged")
+  file(REMOVE_RECURSE "${PREFIX}" "${staged}")
+  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${staged}")
+  file(RENAME "${staged}" "${PREFIX}")
 
 elseif(STEP STREQUAL "cmake")
   file(REMOVE_RECURSE "${WORK}")
@@ -34,7 +42,7 @@ elseif(STEP STREQUAL "cmake")
   endif()
   run(${CMAKE_COMMAND} ${args})
   run(${CMAKE_COMMAND} --build "${WORK}")
-  run("${WORK}/consumer")  # the build tree's run path finds the library
+  run(${EMULATOR} "${WORK}/consumer")  # the build tree's run path finds the library
 
 elseif(STEP STREQUAL "pkgconfig")
   file(REMOVE_RECURSE "${WORK}")
@@ -45,12 +53,11 @@ elseif(STEP STREQUAL "pkgconfig")
     message(FATAL_ERROR "expected one kovrel.pc under ${PREFIX}, found: ${pc}")
   endif()
   get_filename_component(pcdir "${pc}" DIRECTORY)
-  # Only the installed file is searched. kovrel.pc names the prefix chosen at
-  # configure time; an install elsewhere is pointed at with prefix=.
+  # Only the installed file is searched, and its prefix is taken as it is:
+  # kovrel.pc finds it from where the file lies.
   set(ENV{PKG_CONFIG_LIBDIR} "${pcdir}")
   set(ENV{PKG_CONFIG_PATH} "")
-  execute_process(
-    COMMAND "${PKG_CONFIG}" --define-variable=prefix=${PREFIX} --cflags --libs kovrel
+  execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs kovrel
     OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "pkg-config --cflags --libs kovrel failed")
@@ -58,10 +65,26 @@ elseif(STEP STREQUAL "pkgconfig")
   separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
   run("${C_COMPILER}" ${C_FLAGS} "${here}/project/consumer.c" ${pc_flags} ${LINK_FLAGS}
       -o "${WORK}/consumer")
-  execute_process(COMMAND "${PKG_CONFIG}" --define-variable=prefix=${PREFIX}
-                  --variable=libdir kovrel OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND "${PKG_CONFIG}" --variable=libdir kovrel
+                  OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(ENV{LD_LIBRARY_PATH} "${libdir}")
-  run("${WORK}/consumer")
+  run(${EMULATOR} "${WORK}/consumer")
+
+elseif(STEP STREQUAL "recipe")
+  # The README's install recipe, with the packages of the tests and the
+  # benchmarks out of reach: it configures, builds and installs without
+  # them, and the installed libraries find what they need.
+  file(REMOVE_RECURSE "${WORK}")
+  run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK}/build" -G "${GENERATOR}"
+      -DCMAKE_BUILD_TYPE=Release
+      -DKOVREL_BUILD_TESTS=OFF -DKOVREL_BUILD_BENCH=OFF -DKOVREL_BUILD_EXAMPLES=OFF
+      "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+      -DCMAKE_DISABLE_FIND_PACKAGE_MPFR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON)
+  run(${CMAKE_COMMAND} --build "${WORK}/build")
+  run(${CMAKE_COMMAND} --install "${WORK}/build" --prefix "${WORK}/prefix")
+  run(${CMAKE_COMMAND} "-DOBJDUMP=${OBJDUMP}" "-DPREFIX=${WORK}/prefix" "-DEXPECTED=${EXPECTED}"
+      -P "${here}/dependencies.cmake")
 
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")

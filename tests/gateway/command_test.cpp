@@ -189,6 +189,14 @@ const StopCase kStopCases[] = {
     {"FailedCompensationCreationKeepsTheSum",
      [](Host &h) { fail(h, standin::Call::create_matrix, 2); }, 9,
      "printError(createMatrixOfDouble failed,0)", nullptr, {{1, 2}}},
+    // A host whose output check accepts a request of no outputs: the kernel
+    // runs, but with a count of 0 there is nothing to create or assign.
+    {"ZeroOutputsTheHostAcceptsCreateAndAssignNothing",
+     [](Host &h) {
+       h.lenient_checks = true;
+       h.output_count = 0;
+     },
+     6, nullptr, nullptr, {}},
 };
 void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
 

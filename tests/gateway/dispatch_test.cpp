@@ -16,9 +16,10 @@ using gwtest::Command;
 using gwtest::commands;
 using gwtest::HostTest;
 
-// "MyHeapAlloc(<size of the record>,kovrelgateway,25)"
+// "MyHeapAlloc(<size of the record>,kovrelgateway,25)"; the host's context
+// record is exactly one pointer.
 std::string record_allocation() {
-  return "MyHeapAlloc(" + std::to_string(sizeof(kovrel_host_context)) + ",kovrelgateway,25)";
+  return "MyHeapAlloc(" + std::to_string(sizeof(const char *)) + ",kovrelgateway,25)";
 }
 
 long count_of(const std::vector<std::string> &calls, const std::string &call) {
@@ -57,7 +58,7 @@ TEST_F(DispatchTest, RecordIsMadeOnFirstDispatchAndRenamedAfter) {
   ASSERT_GE(host.calls.size(), 2u);
   EXPECT_EQ(host.calls[0], record_allocation());
   EXPECT_EQ(host.calls[1], "sci_gateway(kovrel_fdcs)");
-  kovrel_host_context *const record = pvApiCtx;
+  host_context *const record = pvApiCtx;
   ASSERT_NE(record, nullptr);
 
   for (int k : {3, 2, 2, 1}) {
@@ -71,7 +72,7 @@ TEST_F(DispatchTest, RecordIsMadeOnFirstDispatchAndRenamedAfter) {
 }
 
 TEST_F(DispatchTest, RecordTheHostAlreadyHasIsRenamedNotReplaced) {
-  kovrel_host_context own{"earlier"};
+  host_context own{"earlier"};
   pvApiCtx = &own;
   host.inputs[1] = standin::real_matrix(1, 1, {1.0});
 
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, InputCountTest,
 
 TEST_F(DispatchTest, NumberOutsideTheTableTouchesNothing) {
   host.inputs[1] = standin::real_matrix(1, 1, {1.0});
-  kovrel_host_context own{"earlier"};
+  host_context own{"earlier"};
   for (std::int32_t k : {0, 4, -1, INT32_MIN, INT32_MAX}) {
     SCOPED_TRACE(k);
     pvApiCtx = nullptr;

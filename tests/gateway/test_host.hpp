@@ -19,8 +19,8 @@
 #  include <dlfcn.h>
 #endif
 
-#include "host_api.h"
 #include "kovrel/kovrel.h"
+#include "standin/host.hpp"
 #include "standin/host_script.hpp"
 
 namespace gwtest {
@@ -58,8 +58,8 @@ inline void *gateway_symbol(const char *name) {
 #endif
 }
 
-inline kovrel_command_fn command_function(const char *symbol) {
-  return reinterpret_cast<kovrel_command_fn>(gateway_symbol(symbol));
+inline host_command_fn command_function(const char *symbol) {
+  return reinterpret_cast<host_command_fn>(gateway_symbol(symbol));
 }
 
 // A host command of the gateway: its name, function number, exported
@@ -91,8 +91,9 @@ struct CommandAndCase {
   }
 };
 
-// Each test starts with a fresh host: no context record, function number 0,
-// one input and one output requested, nothing staged.
+// Each test starts with a fresh host: no context record, com_ filled with
+// junk but for function number 0, one input and one output requested,
+// nothing staged.
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,8 +107,11 @@ class HostTest : public ::testing::Test {
     for (const std::string &fault : host.faults) ADD_FAILURE() << "host misused: " << fault;
   }
 
+  // The host stores the function number at its place in com_; the bytes
+  // around it hold junk, so that a number read from elsewhere shows.
   static void set_function_number(std::int32_t k) {
-    std::memcpy(com_ + KOVREL_HOST_FUNCTION_NUMBER_OFFSET, &k, sizeof k);
+    std::memset(com_, 0xa5, sizeof com_);
+    std::memcpy(com_ + standin::kFunctionNumberOffset, &k, sizeof k);
   }
 
   // The host's call of kovrelgateway_ for function number k.

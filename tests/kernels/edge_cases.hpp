@@ -92,8 +92,12 @@ inline const std::vector<SumCase> kSumCases = {
      {{0x1p-53, 0.0}, {0x1p-53, 0.0}, {kTenToMinus16, 0.0}, {kTenToMinus16, 0.0}}},
     {"SubnormalsAreNotFlushed", copies(3, kMinSub),
      {{0x1.8p-1073, 0.0}, {0x1.8p-1073, 0.0}, {0x1.8p-1073, 0.0}, {0x1.8p-1073, 0.0}}},
-    // Overflow of the running sum, and infinities: fdcs meets them first in
-    // its error-free step against the +0 compensation, which gives NaN.
+    // Overflow of the running sum, and infinities. fdcs: an infinite element
+    // meets the +0 compensation in the first step, whose error is then NaN
+    // (inf - inf). When only the sum overflows, the second step's error is
+    // -inf (2^1023 - (inf - 2^1023)), and the third step adds it to the
+    // infinite sum: inf + (-inf) = NaN. The exact sum rounds only its exact
+    // value: beyond the largest double it is infinite, with a NaN remainder.
     {"RunningSumOverflows", {0x1p1023, 0x1p1023}, {{kInf, -kInf}, {kInf, -kInf}, {kNaN, kNaN}, {kInf, kNaN}}},
     {"Infinity", {kInf}, {{kInf, kNaN}, {kInf, kNaN}, {kNaN, kNaN}, {kInf, kNaN}}},
     {"InfinityThenOne", {kInf, 1.0}, {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kInf, kNaN}}},

@@ -94,7 +94,8 @@ TEST_P(PairsAgainstOracle, SameBitsAndErrorFree) {
   const PairSet &set = pairs_by_name().at(GetParam());
   ASSERT_FALSE(set.pairs.empty());
   Mismatches bad;
-  for (const auto &[a, b] : set.pairs) {
+  for (const auto &pair : set.pairs) {
+    const double a = pair.first, b = pair.second;  // named: lambdas capture no bindings in C++17
     for (int k = 0; k < kPairKernelCount; ++k) {
       const Out got = run(kPairKernels[k].fn, a, b);
       const Out want = run(oracle::kPairs[k], a, b);

@@ -24,7 +24,7 @@
 
 #include <libintl.h>
 
-#include "host_api.h"
+#include "standin/host.hpp"
 
 namespace {
 

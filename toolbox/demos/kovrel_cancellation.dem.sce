@@ -1,10 +1,10 @@
-// The three kovrel commands beside the host's sum(): classic cancellation
+// The kovrel commands beside the host's sum(): classic cancellation
 // cases, then a large random vector with timings.
 
 function kovrel_demo_cancellation()
     mode(-1);
     lines(0);
-    commands = ["kovrel_fcompsum", "kovrel_fscs", "kovrel_fdcs"];
+    commands = ["kovrel_fcompsum", "kovrel_fscs", "kovrel_fdcs", "kovrel_exactsum"];
 
     // s: the sum, e: the compensation, to 17 significant digits.
     function show(label, x, exact)

@@ -2,7 +2,7 @@
 // tree. The loader may run twice; after the unloader no command is left
 // that would call into the unloaded gateway; after the loader they work.
 
-commands = ["kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum"];
+commands = ["kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum", "kovrel_exactsum"];
 cancelling = [1, 2^100, 1, -2^100];
 
 exec(tree + "/loader.sce", -1);

@@ -3,9 +3,22 @@
  * binary64 (IEEE 754 double, round to nearest, ties to even).
  *
  * Plain C; usable from C and C++. Every function is pure and reentrant:
- * no state, no allocation, nothing checked, nothing reported. Infinities and
- * NaNs propagate by the IEEE rules. Results are identical bit for bit on
- * every supported build.
+ * no state, no allocation, nothing checked, nothing reported. Results are
+ * identical bit for bit on every supported build.
+ *
+ * Infinities, NaNs and overflow get no special treatment: each operation of
+ * a method follows the IEEE rules, and an error term taken from an infinite
+ * sum is inf - inf = NaN, so an infinity seldom comes out as one. For
+ * positive infinities (negative ones mirror the signs):
+ * - Pair transforms: one infinite input, or two equal ones, gives (inf, NaN);
+ *   infinities of both signs, or a NaN, give (NaN, NaN); a sum that
+ *   overflows gives (inf, -inf) in kovrel_fasttwosum, (inf, NaN) in
+ *   kovrel_twosum.
+ * - Array kernels: (inf) alone gives (inf, NaN) in kovrel_fcompsum and
+ *   kovrel_fscs, (NaN, NaN) in kovrel_fdcs; an infinity followed by any
+ *   element, such as (inf, 1), or a NaN anywhere gives (NaN, NaN) in all
+ *   three; a running sum that overflows gives (inf, -inf) in kovrel_fcompsum
+ *   and kovrel_fscs, (NaN, NaN) in kovrel_fdcs.
  */
 #ifndef KOVREL_KOVREL_H
 #define KOVREL_KOVREL_H
@@ -13,6 +26,12 @@
 #include <stdint.h>
 
 #include "kovrel/export.h"
+
+/* The version of this kovrel, major.minor.patch: the project's version,
+ * which the build checks these against. */
+#define KOVREL_VERSION_MAJOR 0
+#define KOVREL_VERSION_MINOR 1
+#define KOVREL_VERSION_PATCH 0
 
 #ifdef __cplusplus
 extern "C" {

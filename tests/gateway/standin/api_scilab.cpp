@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "host_api.h"
+#include "host.hpp"
 #include "host_script.hpp"
 
 using standin::Call;
 using standin::host;
 
-kovrel_host_context *pvApiCtx = nullptr;
+host_context *pvApiCtx = nullptr;
 
 namespace {
 
@@ -32,8 +32,8 @@ bool in_range(int count, int min, int max) {
 }
 
 // A failure of the host's own, e.g. no variable where one was asked for.
-kovrel_host_error refusal(const char *why) {
-  kovrel_host_error r{};
+host_error refusal(const char *why) {
+  host_error r{};
   r.code = 1;
   r.message_count = 1;
   r.messages[0] = const_cast<char *>(why);
@@ -67,7 +67,7 @@ int checkOutputArgument(void *ctx, int min, int max) {
   return in_range(host().output_count, min, max);
 }
 
-kovrel_host_error getVarAddressFromPosition(void *ctx, int position, int **address) {
+host_error getVarAddressFromPosition(void *ctx, int position, int **address) {
   expect_context(ctx, "getVarAddressFromPosition");
   log("getVarAddressFromPosition(" + std::to_string(position) + ")");
   if (host().fails(Call::var_address)) return standin::failure_record(Call::var_address);
@@ -77,7 +77,7 @@ kovrel_host_error getVarAddressFromPosition(void *ctx, int position, int **addre
   return standin::success_record();
 }
 
-kovrel_host_error getVarType(void *ctx, int *address, int *type) {
+host_error getVarType(void *ctx, int *address, int *type) {
   expect_context(ctx, "getVarType");
   log("getVarType");
   if (host().fails(Call::var_type)) return standin::failure_record(Call::var_type);
@@ -94,7 +94,7 @@ int isVarComplex(void *ctx, int *address) {
   return v != nullptr && v->complex ? 1 : 0;
 }
 
-kovrel_host_error getMatrixOfDouble(void *ctx, int *address, int *rows, int *cols,
+host_error getMatrixOfDouble(void *ctx, int *address, int *rows, int *cols,
                                     double **values) {
   expect_context(ctx, "getMatrixOfDouble");
   log("getMatrixOfDouble");
@@ -110,7 +110,7 @@ kovrel_host_error getMatrixOfDouble(void *ctx, int *address, int *rows, int *col
   return standin::success_record();
 }
 
-kovrel_host_error createMatrixOfDouble(void *ctx, int position, int rows, int cols,
+host_error createMatrixOfDouble(void *ctx, int position, int rows, int cols,
                                        const double *values) {
   expect_context(ctx, "createMatrixOfDouble");
   log("createMatrixOfDouble(" + std::to_string(position) + "," + std::to_string(rows) + "," +
@@ -127,7 +127,7 @@ int *assignOutputVariable(void *ctx, int output) {
   return &host().assigned.emplace(output, -1).first->second;
 }
 
-int printError(kovrel_host_error *error, int flag) {
+int printError(host_error *error, int flag) {
   const bool failed = error != nullptr && error->code != 0 && error->message_count >= 1;
   log(std::string("printError(") + (failed ? error->messages[0] : "not a failure") + "," +
       std::to_string(flag) + ")");

@@ -4,17 +4,18 @@
 #include <cstring>
 #include <string>
 
-#include "host_api.h"
+#include "host.hpp"
 #include "host_script.hpp"
 
 using standin::host;
 
-// Interpreter state; the function number sits at byte offset 32.
+// Interpreter state; the function number sits at byte offset
+// standin::kFunctionNumberOffset.
 alignas(std::int64_t) char com_[64] = {};
 
 extern "C" {
 
-int sci_gateway(char *name, kovrel_command_fn command) {
+int sci_gateway(char *name, host_command_fn command) {
   host().calls.push_back(std::string("sci_gateway(") + name + ")");
   host().dispatches.push_back(standin::Dispatch{name, command, host().input_count,
                                                 pvApiCtx != nullptr && pvApiCtx->name == name,

@@ -32,9 +32,11 @@ const char *failure_message(Call call) {
 }
 }  // namespace
 
-kovrel_host_error failure_record(Call call) {
-  kovrel_host_error r{};
-  r.code = 900 + static_cast<int>(call);
+host_error failure_record(Call call) {
+  host_error r{};
+  // Any code but 0 is a failure: the calls fail with codes of both signs.
+  const int index = static_cast<int>(call);
+  r.code = index % 2 == 0 ? 900 + index : -(900 + index);
   r.message_count = 1;
   r.messages[0] = const_cast<char *>(failure_message(call));
   return r;

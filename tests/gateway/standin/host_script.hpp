@@ -13,12 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host_api.h"
+#include "host.hpp"
 
 namespace standin {
-
-// Host type codes used by the tests.
-constexpr int kMatrixOfDouble = 1, kPolynomial = 2, kBoolean = 4, kString = 10;
 
 // An input variable as the host stores it.
 struct Variable {
@@ -62,7 +59,7 @@ struct Message {
 // One sci_gateway call, as the host saw it on entry.
 struct Dispatch {
   std::string name;
-  kovrel_command_fn command;
+  host_command_fn command;
   int input_count;
   bool record_names_it;  // pvApiCtx->name pointed at the name given
   std::size_t input_count_reads = 0;  // getNbInputArgument calls before it
@@ -108,8 +105,8 @@ void reset();
 
 // The record that a fallible call returns when it fails; its one message
 // reads "<call> failed", e.g. "getVarType failed".
-kovrel_host_error failure_record(Call call);
-inline kovrel_host_error success_record() { return kovrel_host_error{}; }
+host_error failure_record(Call call);
+inline host_error success_record() { return host_error{}; }
 
 }  // namespace standin
 

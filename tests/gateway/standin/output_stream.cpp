@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host_api.h"
+#include "host.hpp"
 #include "host_script.hpp"
 
 extern "C" int Scierror(int number, const char *format, ...) {

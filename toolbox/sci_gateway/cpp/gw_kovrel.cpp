@@ -27,7 +27,7 @@ extern "C" KOVREL_GW_EXPORT int gw_kovrel(wchar_t *name)
   if (wcscmp(name, KOVREL_WIDEN(#command)) == 0) {                                 \
     addCFunction(KOVREL_WIDEN(#command), &sci_##command, L"kovrel");               \
   }
-  KOVREL_COMMANDS(KOVREL_REGISTER)
+  KOVREL_TOOLBOX_COMMANDS(KOVREL_REGISTER)
 #undef KOVREL_REGISTER
   return 1;
 }

@@ -11,10 +11,10 @@
 #include "api_scilab.h"
 #include "c_gateway_prototype.h"
 
-#include "kovrel_commands.h"
+#include "kovrel_toolbox_commands.h"
 
 #define KOVREL_DECLARE_COMMAND(command, kernel) extern "C" C_GATEWAY_PROTOTYPE(sci_##command);
-KOVREL_COMMANDS(KOVREL_DECLARE_COMMAND)
+KOVREL_TOOLBOX_COMMANDS(KOVREL_DECLARE_COMMAND)
 #undef KOVREL_DECLARE_COMMAND
 
 #endif /* KOVREL_GW_KOVREL_H */

@@ -1,12 +1,15 @@
 /*
- * kovrel_fdcs, kovrel_fscs and kovrel_fcompsum for the Scilab 6 host.
+ * The commands of the kovrel toolbox (kovrel_toolbox_commands.h) for the
+ * Scilab 6 host; each runs its kernel on the whole array.
  *
  *   s = kovrel_fdcs(x)  or  [s, e] = kovrel_fdcs(x)
  *
  * x is any real array of doubles the host holds (a matrix, a vector, an
  * N-dimensional array, empty); its elements are summed in the host's storage
- * order. s is the sum and e the compensation left after the last element,
- * both 1x1 doubles. The array is read where the host keeps it: no copy.
+ * order. s and e are the kernel's two results (the sum and the compensation
+ * left after the last element; for kovrel_exactsum the exact sum rounded and
+ * its remainder), both 1x1 doubles. The array is read where the host keeps
+ * it: no copy.
  *
  * Checks, in this order: one input (error 77) and at most two outputs
  * (error 78), worded as the host's own count checks; a matrix of doubles
@@ -80,10 +83,12 @@ int run_sum(const char *name, kovrel_kernel_fn kernel, scilabEnv env, int nin, s
 
 } // namespace
 
+/* The named arguments themselves (opt) are never read: their count is. */
 #define KOVREL_DEFINE_COMMAND(command, kernel)                                       \
   extern "C" C_GATEWAY_PROTOTYPE(sci_##command)                                      \
   {                                                                                  \
+    (void)opt; /* no options; Clang warns of the host's parameter */                 \
     return run_sum(#command, &kernel, env, nin, in, nopt, nout, out);                \
   }
-KOVREL_COMMANDS(KOVREL_DEFINE_COMMAND)
+KOVREL_TOOLBOX_COMMANDS(KOVREL_DEFINE_COMMAND)
 #undef KOVREL_DEFINE_COMMAND

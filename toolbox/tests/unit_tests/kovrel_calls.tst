@@ -1,12 +1,12 @@
 // <-- CLI SHELL MODE -->
 // <-- NO CHECK REF -->
 //
-// What the three commands share: shapes and storage order, N-dimensional
+// What the commands share: shapes and storage order, N-dimensional
 // input, one and two outputs, the bare call, the errors for values that are
 // not real arrays of doubles and for wrong counts, the host still working
 // after each error, and the input read in place.
 
-commands = ["kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum"];
+commands = ["kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum", "kovrel_exactsum"];
 
 // The host answers after an error: the command and the host's own sum().
 function check_host_works(c)

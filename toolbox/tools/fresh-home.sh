@@ -1,0 +1,15 @@
+#!/bin/sh
+# fresh-home.sh COMMAND [ARG...]: runs COMMAND with a HOME (and TMPDIR) of its
+# own, made empty for it and removed after, and returns its exit status.
+# Every start of the host by the build or the tests goes through it: the
+# host keeps its per-user state in $HOME/.Scilab (SCIHOME), and first starts
+# that share one race each other; the user's own state is never touched.
+set -u
+home=$(mktemp -d "${TMPDIR:-/tmp}/kovrel-home.XXXXXX") || exit 1
+trap 'rm -rf "$home"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+mkdir "$home/tmp" || exit 1
+unset SCIHOME
+HOME=$home TMPDIR=$home/tmp "$@"
