@@ -305,13 +305,23 @@ inline vec vsplat(double v) { return _mm_set1_pd(v); }
 inline vec vadd(vec a, vec b) { return _mm_add_pd(a, b); }
 inline vec vsub(vec a, vec b) { return _mm_sub_pd(a, b); }
 inline vec vabs(vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
-inline vec vmax(vec a, vec b) { return _mm_max_pd(a, b); }
 inline vec vor(vec a, vec b) { return _mm_or_pd(a, b); }
-inline vec vnot_le(vec a, vec b) { return _mm_cmpnle_pd(a, b); }  // true on NaN
 inline vec vne(vec a, vec b) { return _mm_cmpneq_pd(a, b); }  // true on NaN
 inline bool vany(vec m) { return _mm_movemask_pd(m) != 0; }
 inline double vlo(vec a) { return _mm_cvtsd_f64(a); }
 inline double vhi(vec a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
+// The bound check of two magnitudes per lane, on their top 16 bits (sign,
+// exponent, 4 fraction bits) as integers: every |x| < 2^M passes, and from
+// 2^M up (inf, NaN) nothing does. Conservative, and free of floating-point
+// operations, so that no compiler option can change it.
+using limit_t = __m128i;
+inline limit_t make_limit(int m) {
+  return _mm_set1_epi16(static_cast<short>(m > kMaxM ? -1 : ((m + 1023) << 4) - 1));
+}
+inline vec vhigh(vec aa, vec ab, limit_t limit) {
+  const __m128i top = _mm_max_epi16(_mm_castpd_si128(aa), _mm_castpd_si128(ab));
+  return _mm_castsi128_pd(_mm_cmpgt_epi16(top, limit));  // the top word decides the lane
+}
 #else
 // The portable twin: the same IEEE operations lane by lane.
 struct vec {
@@ -323,8 +333,6 @@ inline vec vadd(vec a, vec b) { return vec{a.lo + b.lo, a.hi + b.hi}; }
 inline vec vsub(vec a, vec b) { return vec{a.lo - b.lo, a.hi - b.hi}; }
 inline double abs1(double v) { return from_bits(bits_of(v) & ~kSignBit); }
 inline vec vabs(vec a) { return vec{abs1(a.lo), abs1(a.hi)}; }
-inline double max1(double a, double b) { return a > b ? a : b; }
-inline vec vmax(vec a, vec b) { return vec{max1(a.lo, b.lo), max1(a.hi, b.hi)}; }
 inline vec vor(vec a, vec b) {
   return vec{from_bits(bits_of(a.lo) | bits_of(b.lo)), from_bits(bits_of(a.hi) | bits_of(b.hi))};
 }
@@ -334,6 +342,12 @@ inline vec vne(vec a, vec b) { return vec{flag(a.lo != b.lo), flag(a.hi != b.hi)
 inline bool vany(vec m) { return (bits_of(m.lo) | bits_of(m.hi)) != 0; }
 inline double vlo(vec a) { return a.lo; }
 inline double vhi(vec a) { return a.hi; }
+// The bound check of two magnitudes per lane: above 2^M, or NaN.
+using limit_t = double;
+inline limit_t make_limit(int m) { return m > kMaxM ? -1.0 : pow2(m); }
+inline vec vhigh(vec aa, vec ab, limit_t limit) {
+  return vor(vnot_le(aa, vsplat(limit)), vnot_le(ab, vsplat(limit)));
+}
 #endif
 
 class Extractor {
@@ -351,17 +365,19 @@ class Extractor {
     // The state in locals, so that it stays in registers; the members are
     // brought up to date around the rare slow steps.
     vec s1 = s1_, s2 = s2_, bound = bound_;
+    limit_t limit = limit_;
     vec t1a = vsplat(0.0), t1b = t1a, t2a = t1a, t2b = t1a;
     for (int32_t r = 0; r < runs; ++r, x += 4) {
       const vec a = vload(x), b = vload(x + 2);
-      const vec m = vmax(vabs(a), vabs(b));
+      const vec aa = vabs(a), ab = vabs(b);
       for (int attempt = 0;; ++attempt) {
         const vec q1a = vsub(vadd(s1, a), s1), q1b = vsub(vadd(s1, b), s1);
         const vec r1a = vsub(a, q1a), r1b = vsub(b, q1b);
         const vec q2a = vsub(vadd(s2, r1a), s2), q2b = vsub(vadd(s2, r1b), s2);
         // All four at most the bound, nothing left below the second level
         // (r2 = r1 - q2 = 0, i.e. r1 == q2; NaN fails both checks).
-        if (!vany(vor(vnot_le(m, bound), vor(vne(r1a, q2a), vne(r1b, q2b))))) {
+        const vec high = vhigh(aa, ab, limit);
+        if (!vany(vor(high, vor(vne(r1a, q2a), vne(r1b, q2b))))) {
           t1a = vadd(t1a, q1a);
           t1b = vadd(t1b, q1b);
           t2a = vadd(t2a, q2a);
@@ -374,7 +390,7 @@ class Extractor {
           flush(t1a, t1b, t2a, t2b);
           t1a = t1b = t2a = t2b = vsplat(0.0);
           set_bound(bound_for(top_finite(a, b)));
-          s1 = s1_, s2 = s2_, bound = bound_;
+          s1 = s1_, s2 = s2_, bound = bound_, limit = limit_;
           continue;
         }
         ++failed;
@@ -407,6 +423,7 @@ class Extractor {
   }
 
   void set_bound(int m) {
+    limit_ = make_limit(m);
     if (m > kMaxM) {  // too large for the constants: everything goes one by one
       bound_ = vsplat(-1.0);
       return;
@@ -429,6 +446,7 @@ class Extractor {
 
   State &st_;
   vec bound_, s1_ = vsplat(0.0), s2_ = vsplat(0.0);
+  limit_t limit_;  // bound_ for the check of the fast path
 };
 
 // Which way the elements take: kAdaptive in the library; the others force one
