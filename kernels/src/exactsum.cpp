@@ -16,10 +16,19 @@
 //    constants, inf, NaN) is added alone into the fixed-point sum;
 //  - where the fast path keeps failing (exponents spread far apart), for a
 //    while the elements go straight into integer accumulators: the small
-//    superaccumulator for short arrays, the large one for long arrays;
-//  - at the end the fixed-point sum is rounded to s, and N - s to e.
-// Stack: 65.8 KiB for the large superaccumulator (only touched, and only
-// cleared, when it is used), 1.1 KiB for the small one.
+//    superaccumulator for arrays of up to 4096 elements, the large one for
+//    longer arrays;
+//  - at the end the fixed-point sum is rounded to s, and N - s to e, each by
+//    round to nearest, ties to even [IEEE 754-2008, 4.3.1].
+// x is read once, element by element, in one pass; nothing is allocated and
+// nothing outlives the call.
+// Bounds that hold for every n up to 2^31 - 1 and any data (each stated
+// where it is kept): |N| < 2^2129 fits the 67 chunks of the small
+// superaccumulator; its chunks stay below 2^63 by carry passes; a slot of the
+// large one spills before it can wrap; the fast path's sums are exact for
+// epochs of at most 2^10 elements.
+// Stack: about 66 KiB in all, 64.25 KiB of it the large superaccumulator
+// (touched, and cleared, only when used), 1 KiB the small one.
 #include "kovrel/kovrel.h"
 
 #include "eft.hpp"  // strict binary64 guard; SSE2 where the target has it
@@ -55,15 +64,15 @@ inline double from_bits(u64 b) {
 inline unsigned position(unsigned biased) { return biased - (biased != 0); }
 
 // ---------------------------------------------------------------------------
-// Small superaccumulator: N = sum over i of (c[0][i] - c[1][i]) * 2^(32 i),
-// positive parts in c[0], negative ones in c[1]. Each chunk owns 32 bits of N
+// Small superaccumulator: N = sum over i of (c[i][0] - c[i][1]) * 2^(32 i),
+// positive parts in c[i][0], negative ones in c[i][1]. Each chunk owns 32 bits of N
 // but holds 64, so carries can wait. [Neal 2015, arXiv:1505.05571, Sec. 3]
 // 67 chunks own bits 0 .. 2143 > 2129: room for any sum and its sign.
 // Bound: every addition puts one piece below 2^32 into a chunk. A carry pass
 // (each chunk down to its 32 bits, the rest into the next one) runs before
 // the count of additions since the last one would pass kCarryEvery (callers
 // reserve() their additions ahead), so a chunk stays below 2^32 + 2^30 * 2^32
-// < 2^63 whatever the count and the data, and c[0][i] - c[1][i] fits an
+// < 2^63 whatever the count and the data, and c[i][0] - c[i][1] fits an
 // int64.
 constexpr int kChunks = 67;
 #if defined(KOVREL_EXACTSUM_CARRY_EVERY)  // test builds only: carry passes often
@@ -168,8 +177,8 @@ inline void add_double(State &st, u64 b) {
 // - Slot j = 2 E + sign (E the biased exponent field): +x and -x of one
 //   exponent share a cache line, and the two tables, kStride slots apart,
 //   do not meet modulo 4 KiB (no false store-to-load conflicts).
-// - Element i goes to table i % 2, so that runs of one exponent make two
-//   chains through memory instead of one.
+// - Element i of a stretch goes to table i % 2, so that runs of one exponent
+//   make two chains through memory instead of one.
 // - Bound: a slot starts below 2^63 and takes values below 2^53, so it
 //   cannot wrap before its top bit is set; when that bit is set after an
 //   addition, the slot goes into the fixed-point sum and starts again at 0
@@ -238,22 +247,25 @@ void slots_empty(const Large &big, State &st) {
       if (t[j]) add_wide(st.fixed, j & 1u, t[j], position(j >> 1));
 }
 
-// Short arrays: each element straight into the fixed-point sum, all of it in
-// use (no range checks in the loop).
+// Each element straight into the fixed-point sum, all of it in use (no range
+// checks in the loop), in blocks whose additions are reserved ahead.
 void fixed_run(const double *x, int32_t n, State &st) {
-  if (n <= 0) return;
   Fixed &f = st.fixed;
-  reserve(f, static_cast<u64>(n));
-  widen(f, 0, kChunks - 1);
-  for (int32_t i = 0; i < n; ++i) {
-    const u64 b = bits_of(x[i]);
-    const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
-    if (ex == 0x7ffu) {
-      note_special(st.specials, b);
-      continue;
+  if (n > 0) widen(f, 0, kChunks - 1);
+  for (int32_t i = 0; i < n;) {
+    const int32_t end = n - i > (int32_t{1} << 16) ? i + (int32_t{1} << 16) : n;
+    reserve(f, static_cast<u64>(end - i));
+    for (; i < end; ++i) {
+      const u64 b = bits_of(x[i]);
+      const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
+      if (ex == 0x7ffu) {
+        note_special(st.specials, b);
+        continue;
+      }
+      const u64 normal = ex != 0;
+      add_raw(f, static_cast<unsigned>(b >> 63), (b & kFraction) | normal << 52,
+              ex - static_cast<unsigned>(normal));
     }
-    const u64 normal = ex != 0;
-    add_raw(f, static_cast<unsigned>(b >> 63), (b & kFraction) | normal << 52, ex - static_cast<unsigned>(normal));
   }
 }
 
@@ -293,13 +305,23 @@ inline vec vsplat(double v) { return _mm_set1_pd(v); }
 inline vec vadd(vec a, vec b) { return _mm_add_pd(a, b); }
 inline vec vsub(vec a, vec b) { return _mm_sub_pd(a, b); }
 inline vec vabs(vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
-inline vec vmax(vec a, vec b) { return _mm_max_pd(a, b); }
 inline vec vor(vec a, vec b) { return _mm_or_pd(a, b); }
-inline vec vnot_le(vec a, vec b) { return _mm_cmpnle_pd(a, b); }  // true on NaN
-inline vec vnonzero(vec a) { return _mm_cmpneq_pd(a, _mm_setzero_pd()); }  // true on NaN
+inline vec vne(vec a, vec b) { return _mm_cmpneq_pd(a, b); }  // true on NaN
 inline bool vany(vec m) { return _mm_movemask_pd(m) != 0; }
 inline double vlo(vec a) { return _mm_cvtsd_f64(a); }
 inline double vhi(vec a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
+// The bound check of two magnitudes per lane, on their top 16 bits (sign,
+// exponent, 4 fraction bits) as integers: every |x| < 2^M passes, and from
+// 2^M up (inf, NaN) nothing does. Conservative, and free of floating-point
+// operations, so that no compiler option can change it.
+using limit_t = __m128i;
+inline limit_t make_limit(int m) {
+  return _mm_set1_epi16(static_cast<short>(m > kMaxM ? -1 : ((m + 1023) << 4) - 1));
+}
+inline vec vhigh(vec aa, vec ab, limit_t limit) {
+  const __m128i top = _mm_max_epi16(_mm_castpd_si128(aa), _mm_castpd_si128(ab));
+  return _mm_castsi128_pd(_mm_cmpgt_epi16(top, limit));  // the top word decides the lane
+}
 #else
 // The portable twin: the same IEEE operations lane by lane.
 struct vec {
@@ -311,17 +333,21 @@ inline vec vadd(vec a, vec b) { return vec{a.lo + b.lo, a.hi + b.hi}; }
 inline vec vsub(vec a, vec b) { return vec{a.lo - b.lo, a.hi - b.hi}; }
 inline double abs1(double v) { return from_bits(bits_of(v) & ~kSignBit); }
 inline vec vabs(vec a) { return vec{abs1(a.lo), abs1(a.hi)}; }
-inline double max1(double a, double b) { return a > b ? a : b; }
-inline vec vmax(vec a, vec b) { return vec{max1(a.lo, b.lo), max1(a.hi, b.hi)}; }
 inline vec vor(vec a, vec b) {
   return vec{from_bits(bits_of(a.lo) | bits_of(b.lo)), from_bits(bits_of(a.hi) | bits_of(b.hi))};
 }
 inline double flag(bool t) { return from_bits(t ? ~u64{0} : 0); }
 inline vec vnot_le(vec a, vec b) { return vec{flag(!(a.lo <= b.lo)), flag(!(a.hi <= b.hi))}; }
-inline vec vnonzero(vec a) { return vec{flag(a.lo != 0.0), flag(a.hi != 0.0)}; }
+inline vec vne(vec a, vec b) { return vec{flag(a.lo != b.lo), flag(a.hi != b.hi)}; }
 inline bool vany(vec m) { return (bits_of(m.lo) | bits_of(m.hi)) != 0; }
 inline double vlo(vec a) { return a.lo; }
 inline double vhi(vec a) { return a.hi; }
+// The bound check of two magnitudes per lane: above 2^M, or NaN.
+using limit_t = double;
+inline limit_t make_limit(int m) { return m > kMaxM ? -1.0 : pow2(m); }
+inline vec vhigh(vec aa, vec ab, limit_t limit) {
+  return vor(vnot_le(aa, vsplat(limit)), vnot_le(ab, vsplat(limit)));
+}
 #endif
 
 class Extractor {
@@ -339,18 +365,19 @@ class Extractor {
     // The state in locals, so that it stays in registers; the members are
     // brought up to date around the rare slow steps.
     vec s1 = s1_, s2 = s2_, bound = bound_;
+    limit_t limit = limit_;
     vec t1a = vsplat(0.0), t1b = t1a, t2a = t1a, t2b = t1a;
     for (int32_t r = 0; r < runs; ++r, x += 4) {
       const vec a = vload(x), b = vload(x + 2);
-      const vec m = vmax(vabs(a), vabs(b));
+      const vec aa = vabs(a), ab = vabs(b);
       for (int attempt = 0;; ++attempt) {
         const vec q1a = vsub(vadd(s1, a), s1), q1b = vsub(vadd(s1, b), s1);
         const vec r1a = vsub(a, q1a), r1b = vsub(b, q1b);
         const vec q2a = vsub(vadd(s2, r1a), s2), q2b = vsub(vadd(s2, r1b), s2);
-        const vec r2 = vor(vsub(r1a, q2a), vsub(r1b, q2b));  // zero iff both are
         // All four at most the bound, nothing left below the second level
-        // (NaN fails both checks).
-        if (!vany(vor(vnot_le(m, bound), vnonzero(r2)))) {
+        // (r2 = r1 - q2 = 0, i.e. r1 == q2; NaN fails both checks).
+        const vec high = vhigh(aa, ab, limit);
+        if (!vany(vor(high, vor(vne(r1a, q2a), vne(r1b, q2b))))) {
           t1a = vadd(t1a, q1a);
           t1b = vadd(t1b, q1b);
           t2a = vadd(t2a, q2a);
@@ -363,7 +390,7 @@ class Extractor {
           flush(t1a, t1b, t2a, t2b);
           t1a = t1b = t2a = t2b = vsplat(0.0);
           set_bound(bound_for(top_finite(a, b)));
-          s1 = s1_, s2 = s2_, bound = bound_;
+          s1 = s1_, s2 = s2_, bound = bound_, limit = limit_;
           continue;
         }
         ++failed;
@@ -388,7 +415,7 @@ class Extractor {
     add_double(st_, bits_of(t2));
   }
 
-  // M for a largest magnitude t: 2^(M - 1 - kHeadroom) > t, within range.
+  // M for a largest magnitude t: 2^(M - kHeadroom) > t, within range.
   static int bound_for(double t) {
     const int e = static_cast<int>(bits_of(t) >> 52) - 1023;  // t >= 0, finite
     const int m = e + 1 + kHeadroom;
@@ -396,6 +423,7 @@ class Extractor {
   }
 
   void set_bound(int m) {
+    limit_ = make_limit(m);
     if (m > kMaxM) {  // too large for the constants: everything goes one by one
       bound_ = vsplat(-1.0);
       return;
@@ -418,6 +446,7 @@ class Extractor {
 
   State &st_;
   vec bound_, s1_ = vsplat(0.0), s2_ = vsplat(0.0);
+  limit_t limit_;  // bound_ for the check of the fast path
 };
 
 // Which way the elements take: kAdaptive in the library; the others force one
@@ -477,7 +506,7 @@ inline void negate(Magnitude &m) {
   }
 }
 
-// Carries the chunks into 32-bit words: d_i = c[0][i] - c[1][i] (|d_i| < 2^63),
+// Carries the chunks into 32-bit words: d_i = c[i][0] - c[i][1] (|d_i| < 2^63),
 // then v = d_i + carry, word = v mod 2^32, carry = (v - word) / 2^32 (exact).
 // |carry| stays below 2^31 + 2, so v never overflows.
 inline void normalise(const Fixed &f, Magnitude &out) {

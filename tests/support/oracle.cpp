@@ -260,6 +260,8 @@ ArraySet ill_conditioned(std::uint64_t seed, double *max_cond) {
         if (g.cond > reached) reached = g.cond;
         set.arrays.push_back(std::move(g.x));
       }
+  // Longer and far worse: exponents spread over hundreds of binades.
+  for (double cond : {1e100, 1e200, 1e300}) set.arrays.push_back(gensum(5000, cond, r.next()).x);
   if (max_cond) *max_cond = reached;
   return set;
 }

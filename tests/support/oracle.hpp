@@ -44,7 +44,9 @@ extern const SumFn kSums[kSumKernelCount];
 std::string check_error_free(double a, double b, double s, double t);
 
 // Ill-conditioned arrays from gensum.hpp (Ogita, Rump and Oishi's
-// construction): condition numbers 1 to 1e40 over lengths 2 to 1000. The
+// construction): condition numbers 1 to 1e40 over lengths 2 to 1000, and
+// three of 5000 terms at 1e100, 1e200 and 1e300 (the generator's limit,
+// about 7e249). The
 // largest condition number reached goes to *max_cond when given.
 ArraySet ill_conditioned(std::uint64_t seed, double *max_cond = nullptr);
 
