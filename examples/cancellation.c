@@ -1,4 +1,5 @@
-/* Classic cancellation cases: each kernel's (s, e) beside the naive sum. */
+/* Classic cancellation cases: each kernel's (s, e), and the exact sum's,
+ * beside the naive sum. */
 #include <stdio.h>
 
 #include "kovrel/kovrel.h"
@@ -34,6 +35,7 @@ int main(void) {
       {"kovrel_fcompsum", kovrel_fcompsum},
       {"kovrel_fscs", kovrel_fscs},
       {"kovrel_fdcs", kovrel_fdcs},
+      {"kovrel_exactsum", kovrel_exactsum},
   };
 
   for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
