@@ -174,58 +174,63 @@ inline void add_double(State &st, u64 b) {
 // Large superaccumulator: one 64-bit slot per sign and exponent field, which
 // adds the integer mantissas m < 2^53 of its elements as they come. [Neal
 // 2015, arXiv:1505.05571, Sec. 4, "large superaccumulator"]
-// - Slot j = 2 E + sign (E the biased exponent field): +x and -x of one
-//   exponent share a cache line, and the two tables, kStride slots apart,
-//   do not meet modulo 4 KiB (no false store-to-load conflicts).
+// - Slot j = the top 12 bits of the element (sign, exponent field E), so
+//   that the step per element is a shift, a mask, an addition and the test
+//   below; the two tables are kStride slots apart, so that they do not meet
+//   modulo 4 KiB (no false store-to-load conflicts).
 // - Element i of a stretch goes to table i % 2, so that runs of one exponent
 //   make two chains through memory instead of one.
-// - Bound: a slot starts below 2^63 and takes values below 2^53, so it
-//   cannot wrap before its top bit is set; when that bit is set after an
-//   addition, the slot goes into the fixed-point sum and starts again at 0
-//   (at least 2^10 additions later). This test, on the value just computed,
-//   is the only cost of the bound: no counter per slot.
-// - The slots of exponent field 2047 (inf, NaN) start at 2^63 - 1, so that
-//   any such element sets the top bit at once and is noted there.
+// - Every element adds its stored fraction plus 2^52, the implicit bit of a
+//   normal double. Bound: a slot starts below 2^63 and takes values below
+//   2^53, so it cannot wrap before its top bit is set; when that bit is set
+//   after an addition, the slot goes into the fixed-point sum and starts
+//   again at 0 (at least 2^10 additions later). This test, on the value just
+//   computed, is the only cost of the bound: no counter per slot.
+// - The slots of exponent fields 0 (zeros and subnormals: no implicit bit)
+//   and 2047 (inf, NaN) start at 2^63 - 1, so that any such element sets the
+//   top bit at once and is taken apart by spill(): its true mantissa into the
+//   fixed-point sum, or the special noted.
 constexpr int kSlots = 4096;
 constexpr int kStride = kSlots + 16;
-constexpr unsigned kFirstSpecial = 2 * 0x7ffu;  // slots 4094, 4095
+constexpr unsigned kSignSlots = 0x800u;  // the slots of negative elements: j >= 2048
+constexpr u64 kImplicit = u64{1} << 52;
 constexpr u64 kArmed = (u64{1} << 63) - 1;
 
 struct Large {
   u64 slot[2 * kStride];
 };
 
+// Whether slot j is one of the armed ones (exponent field 0 or 2047).
+inline bool armed_slot(unsigned j) { return ((j + 1u) & 0x7ffu) <= 1u; }
+
 inline void arm(Large &big) {
   std::memset(big.slot, 0, sizeof big.slot);
-  for (u64 *t : {big.slot, big.slot + kStride}) t[kFirstSpecial] = t[kFirstSpecial + 1] = kArmed;
+  for (u64 *t : {big.slot, big.slot + kStride})
+    for (unsigned j : {0u, 0x7ffu, kSignSlots, kSignSlots + 0x7ffu}) t[j] = kArmed;
 }
 
-// Slot of an element: 2 E + sign.
-inline unsigned slot_of(u64 b) { return static_cast<unsigned>((b >> 51 & 0xffeu) | b >> 63); }
-
-// A slot whose top bit is set: an inf or NaN noted and the slot re-armed, or
-// a full slot moved into the fixed-point sum (exact).
+// A slot whose top bit is set: a zero, subnormal, inf or NaN taken apart and
+// the slot re-armed, or a full slot moved into the fixed-point sum (exact).
 #if defined(__GNUC__)
 __attribute__((noinline, cold))
 #endif
 void spill(u64 *table, unsigned j, u64 b, State &st) {
-  if (j >= kFirstSpecial) {
-    note_special(st.specials, b);
+  if (armed_slot(j)) {
     table[j] = kArmed;
+    reserve(st.fixed, 1);
+    add_double(st, b);
     return;
   }
   reserve(st.fixed, 1);
-  add_wide(st.fixed, j & 1u, table[j], position(j >> 1));
+  add_wide(st.fixed, j >> 11, table[j], position(j & 0x7ffu));
   table[j] = 0;
 }
 
 inline void slot_step(u64 *table, const double *p, State &st) {
   u64 b;
   std::memcpy(&b, p, sizeof b);
-  const unsigned j = slot_of(b);
-  // The implicit bit for every exponent field but 0 (slots 0 and 1).
-  const u64 m = (b & kFraction) | static_cast<u64>(j > 1u) << 52;
-  const u64 v = table[j] + m;
+  const unsigned j = static_cast<unsigned>(b >> 52);
+  const u64 v = table[j] + ((b & kFraction) | kImplicit);
   table[j] = v;
   if (v >> 63) spill(table, j, b, st);
 }
@@ -241,10 +246,10 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
 }
 
 void slots_empty(const Large &big, State &st) {
-  reserve(st.fixed, 2 * kFirstSpecial);
+  reserve(st.fixed, 2 * kSlots);
   for (const u64 *t : {big.slot, big.slot + kStride})
-    for (unsigned j = 0; j < kFirstSpecial; ++j)
-      if (t[j]) add_wide(st.fixed, j & 1u, t[j], position(j >> 1));
+    for (unsigned j = 0; j < kSlots; ++j)
+      if (t[j] && !armed_slot(j)) add_wide(st.fixed, j >> 11, t[j], position(j & 0x7ffu));
 }
 
 // Each element straight into the fixed-point sum, all of it in use (no range

@@ -174,8 +174,9 @@ TEST(ExactsumLimits, SlotsSpillAtTheirTopBit) {
         EXPECT_SAME_OUT(exact(x), want) << describe(v) << " x " << n;
       }
     }
-  // Largest subnormal, m = 2^52 - 1: the slot of exponent field 0 spills
-  // after 2049 additions; sums of those are not subnormal any more.
+  // Largest subnormal, m = 2^52 - 1, which has no implicit bit: the slot of
+  // exponent field 0 spills at every addition; sums of those are not
+  // subnormal any more.
   const double sub = from_bits(kFractionMask);
   for (int n : {4096, 4097, 4098, 4099, 8200}) {
     const std::vector<double> x(static_cast<std::size_t>(n), sub);
