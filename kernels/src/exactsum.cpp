@@ -246,11 +246,19 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
   if (i < n) slot_step(t0, x + i, st);
 }
 
+// The slots into the fixed-point sum, those of both tables together: each is
+// below 2^63 after slots_run, so their sum fits 64 bits.
 void slots_empty(const Large &big, State &st) {
-  reserve(st.fixed, 2 * kSlots);
-  for (const u64 *t : {big.slot, big.slot + kStride})
-    for (unsigned j = 0; j < kSlots; ++j)
-      if (t[j] && !armed_slot(j)) add_wide(st.fixed, j >> 11, t[j], position(j & 0x7ffu));
+  Fixed &f = st.fixed;
+  widen(f, 0, kChunks - 1);
+  reserve(f, 2 * 2046);
+  const u64 *const t0 = big.slot, *const t1 = big.slot + kStride;
+  for (unsigned sign = 0; sign < 2; ++sign)
+    for (unsigned ex = 1; ex < 0x7ffu; ++ex) {  // the armed slots hold nothing
+      const unsigned j = sign << 11 | ex;
+      const u64 v = t0[j] + t1[j];
+      if (v) add_raw(f, sign, v, ex - 1u);
+    }
 }
 
 // Group sums, the integer way for short arrays: for each sign and each group
@@ -275,10 +283,10 @@ inline void add_shifted(u64 *w, u64 m, unsigned sh) {
   __extension__ typedef unsigned __int128 u128;
   u128 v;
   std::memcpy(&v, w, sizeof v);  // lo, hi
-  v += static_cast<u128>(m) << sh;
+  v += static_cast<u128>(m) * (u64{1} << sh);  // one multiplication: fewer steps than a shift
   std::memcpy(w, &v, sizeof v);
 #else
-  const u64 lo = m << sh, hi = (m >> 1) >> (63u - sh);
+  const u64 lo = m << sh, hi = (m >> 32) >> (32u - sh);
   const u64 sum = w[0] + lo;
   w[0] = sum;
   w[1] += hi + (sum < lo);
