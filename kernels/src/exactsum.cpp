@@ -15,9 +15,9 @@
 //    what fails its checks (an element too large or too small for the
 //    constants, inf, NaN) is added alone into the fixed-point sum;
 //  - where the fast path keeps failing (exponents spread far apart), for a
-//    while the elements go straight into integer accumulators: the small
-//    superaccumulator for arrays of up to 4096 elements, the large one for
-//    longer arrays;
+//    while the elements go straight into integer accumulators: 128-bit sums
+//    per group of 32 exponents for arrays of up to 4096 elements, the large
+//    superaccumulator (a slot per sign and exponent) for longer arrays;
 //  - at the end the fixed-point sum is rounded to s, and N - s to e, each by
 //    round to nearest, ties to even [IEEE 754-2008, 4.3.1].
 // x is read once, element by element, in one pass; nothing is allocated and
@@ -25,10 +25,11 @@
 // Bounds that hold for every n up to 2^31 - 1 and any data (each stated
 // where it is kept): |N| < 2^2129 fits the 68 chunks of the small
 // superaccumulator; its chunks stay below 2^63 by carry passes; a slot of the
-// large one spills before it can wrap; the fast path's sums are exact for
-// epochs of at most 2^10 elements.
-// Stack: about 66 KiB in all, 64.25 KiB of it the large superaccumulator
-// (touched, and cleared, only when used), 1 KiB the small one.
+// large one spills before it can wrap; a group sum's high word stays below
+// 2^52; the fast path's sums are exact for epochs of at most 2^10 elements.
+// Stack: about 68 KiB in all: 64.25 KiB the large superaccumulator and 2 KiB
+// the group sums (each touched, and cleared, only when used), 1 KiB the
+// small superaccumulator.
 #include "kovrel/kovrel.h"
 
 #include "eft.hpp"  // strict binary64 guard; SSE2 where the target has it
