@@ -528,7 +528,8 @@ enum class Way { kAdaptive, kFastOnly, kDirectOnly };
 // failed (any run, in the short ones) sends the next elements straight into
 // the integer accumulators, first_stretch elements at first and twice as
 // many after each short epoch that fails again (up to 2^16), before the next
-// try. Short arrays (first_stretch = n) thus try the fast path once.
+// try. Short arrays start at 256 (up to 4096 elements, where a failed try
+// weighs more), longer ones at 64.
 template <class Direct>
 void sum_all(const double *x, int32_t n, State &st, Way way, int32_t first_stretch, Direct direct) {
   Extractor ex(st);
@@ -693,7 +694,7 @@ void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool la
   if (!large) {
     Groups gs;  // cleared when first needed
     bool used = false;
-    sum_all(x, n, st, way, n, [&](const double *p, int32_t len) {
+    sum_all(x, n, st, way, 256, [&](const double *p, int32_t len) {
       if (!used) std::memset(gs.w, 0, sizeof gs.w), used = true;
       groups_run(gs, p, len, st);
     });
