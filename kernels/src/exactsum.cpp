@@ -15,20 +15,21 @@
 //    what fails its checks (an element too large or too small for the
 //    constants, inf, NaN) is added alone into the fixed-point sum;
 //  - where the fast path keeps failing (exponents spread far apart), for a
-//    while the elements go straight into integer accumulators: the small
-//    superaccumulator for arrays of up to 4096 elements, the large one for
-//    longer arrays;
+//    while the elements go straight into integer accumulators: 128-bit sums
+//    per group of 32 exponents for arrays of up to 4096 elements, the large
+//    superaccumulator (a slot per sign and exponent) for longer arrays;
 //  - at the end the fixed-point sum is rounded to s, and N - s to e, each by
 //    round to nearest, ties to even [IEEE 754-2008, 4.3.1].
 // x is read once, element by element, in one pass; nothing is allocated and
 // nothing outlives the call.
 // Bounds that hold for every n up to 2^31 - 1 and any data (each stated
-// where it is kept): |N| < 2^2129 fits the 67 chunks of the small
+// where it is kept): |N| < 2^2129 fits the 68 chunks of the small
 // superaccumulator; its chunks stay below 2^63 by carry passes; a slot of the
-// large one spills before it can wrap; the fast path's sums are exact for
-// epochs of at most 2^10 elements.
-// Stack: about 66 KiB in all, 64.25 KiB of it the large superaccumulator
-// (touched, and cleared, only when used), 1 KiB the small one.
+// large one spills before it can wrap; a group sum's high word stays below
+// 2^52; the fast path's sums are exact for epochs of at most 2^10 elements.
+// Stack: about 68 KiB in all: 64.25 KiB the large superaccumulator and 2 KiB
+// the group sums (each touched, and cleared, only when used), 1 KiB the
+// small superaccumulator.
 #include "kovrel/kovrel.h"
 
 #include "eft.hpp"  // strict binary64 guard; SSE2 where the target has it
@@ -67,14 +68,15 @@ inline unsigned position(unsigned biased) { return biased - (biased != 0); }
 // Small superaccumulator: N = sum over i of (c[i][0] - c[i][1]) * 2^(32 i),
 // positive parts in c[i][0], negative ones in c[i][1]. Each chunk owns 32 bits of N
 // but holds 64, so carries can wait. [Neal 2015, arXiv:1505.05571, Sec. 3]
-// 67 chunks own bits 0 .. 2143 > 2129: room for any sum and its sign.
+// 68 chunks own bits 0 .. 2175 > 2129: room for any sum and its sign, and
+// for the pieces of the group sums below (add_raw up to p = 2080).
 // Bound: every addition puts one piece below 2^32 into a chunk. A carry pass
 // (each chunk down to its 32 bits, the rest into the next one) runs before
 // the count of additions since the last one would pass kCarryEvery (callers
 // reserve() their additions ahead), so a chunk stays below 2^32 + 2^30 * 2^32
 // < 2^63 whatever the count and the data, and c[i][0] - c[i][1] fits an
 // int64.
-constexpr int kChunks = 67;
+constexpr int kChunks = 68;
 #if defined(KOVREL_EXACTSUM_CARRY_EVERY)  // test builds only: carry passes often
 constexpr u64 kCarryEvery = KOVREL_EXACTSUM_CARRY_EVERY;
 #else
@@ -114,7 +116,7 @@ inline void carry_pass(Fixed &f) {
   f.additions = 0;
 }
 
-// Adds v * 2^p (v < 2^64, p <= 2045) to the chunks of one sign: three pieces
+// Adds v * 2^p (v < 2^64, p <= 2080) to the chunks of one sign: three pieces
 // below 2^32 at chunks p/32 .. p/32 + 2, which must be in use. Exact.
 inline void add_raw(Fixed &f, unsigned sign, u64 v, unsigned p) {
   u64 *const c = &f.c[p >> 5][sign];
@@ -174,58 +176,63 @@ inline void add_double(State &st, u64 b) {
 // Large superaccumulator: one 64-bit slot per sign and exponent field, which
 // adds the integer mantissas m < 2^53 of its elements as they come. [Neal
 // 2015, arXiv:1505.05571, Sec. 4, "large superaccumulator"]
-// - Slot j = 2 E + sign (E the biased exponent field): +x and -x of one
-//   exponent share a cache line, and the two tables, kStride slots apart,
-//   do not meet modulo 4 KiB (no false store-to-load conflicts).
+// - Slot j = the top 12 bits of the element (sign, exponent field E), so
+//   that the step per element is a shift, a mask, an addition and the test
+//   below; the two tables are kStride slots apart, so that they do not meet
+//   modulo 4 KiB (no false store-to-load conflicts).
 // - Element i of a stretch goes to table i % 2, so that runs of one exponent
 //   make two chains through memory instead of one.
-// - Bound: a slot starts below 2^63 and takes values below 2^53, so it
-//   cannot wrap before its top bit is set; when that bit is set after an
-//   addition, the slot goes into the fixed-point sum and starts again at 0
-//   (at least 2^10 additions later). This test, on the value just computed,
-//   is the only cost of the bound: no counter per slot.
-// - The slots of exponent field 2047 (inf, NaN) start at 2^63 - 1, so that
-//   any such element sets the top bit at once and is noted there.
+// - Every element adds its stored fraction plus 2^52, the implicit bit of a
+//   normal double. Bound: a slot starts below 2^63 and takes values below
+//   2^53, so it cannot wrap before its top bit is set; when that bit is set
+//   after an addition, the slot goes into the fixed-point sum and starts
+//   again at 0 (at least 2^10 additions later). This test, on the value just
+//   computed, is the only cost of the bound: no counter per slot.
+// - The slots of exponent fields 0 (zeros and subnormals: no implicit bit)
+//   and 2047 (inf, NaN) start at 2^63 - 1, so that any such element sets the
+//   top bit at once and is taken apart by spill(): its true mantissa into the
+//   fixed-point sum, or the special noted.
 constexpr int kSlots = 4096;
 constexpr int kStride = kSlots + 16;
-constexpr unsigned kFirstSpecial = 2 * 0x7ffu;  // slots 4094, 4095
+constexpr unsigned kSignSlots = 0x800u;  // the slots of negative elements: j >= 2048
+constexpr u64 kImplicit = u64{1} << 52;
 constexpr u64 kArmed = (u64{1} << 63) - 1;
 
 struct Large {
   u64 slot[2 * kStride];
 };
 
+// Whether slot j is one of the armed ones (exponent field 0 or 2047).
+inline bool armed_slot(unsigned j) { return ((j + 1u) & 0x7ffu) <= 1u; }
+
 inline void arm(Large &big) {
   std::memset(big.slot, 0, sizeof big.slot);
-  for (u64 *t : {big.slot, big.slot + kStride}) t[kFirstSpecial] = t[kFirstSpecial + 1] = kArmed;
+  for (u64 *t : {big.slot, big.slot + kStride})
+    for (unsigned j : {0u, 0x7ffu, kSignSlots, kSignSlots + 0x7ffu}) t[j] = kArmed;
 }
 
-// Slot of an element: 2 E + sign.
-inline unsigned slot_of(u64 b) { return static_cast<unsigned>((b >> 51 & 0xffeu) | b >> 63); }
-
-// A slot whose top bit is set: an inf or NaN noted and the slot re-armed, or
-// a full slot moved into the fixed-point sum (exact).
+// A slot whose top bit is set: a zero, subnormal, inf or NaN taken apart and
+// the slot re-armed, or a full slot moved into the fixed-point sum (exact).
 #if defined(__GNUC__)
 __attribute__((noinline, cold))
 #endif
 void spill(u64 *table, unsigned j, u64 b, State &st) {
-  if (j >= kFirstSpecial) {
-    note_special(st.specials, b);
+  if (armed_slot(j)) {
     table[j] = kArmed;
+    reserve(st.fixed, 1);
+    add_double(st, b);
     return;
   }
   reserve(st.fixed, 1);
-  add_wide(st.fixed, j & 1u, table[j], position(j >> 1));
+  add_wide(st.fixed, j >> 11, table[j], position(j & 0x7ffu));
   table[j] = 0;
 }
 
 inline void slot_step(u64 *table, const double *p, State &st) {
   u64 b;
   std::memcpy(&b, p, sizeof b);
-  const unsigned j = slot_of(b);
-  // The implicit bit for every exponent field but 0 (slots 0 and 1).
-  const u64 m = (b & kFraction) | static_cast<u64>(j > 1u) << 52;
-  const u64 v = table[j] + m;
+  const unsigned j = static_cast<unsigned>(b >> 52);
+  const u64 v = table[j] + ((b & kFraction) | kImplicit);
   table[j] = v;
   if (v >> 63) spill(table, j, b, st);
 }
@@ -240,33 +247,88 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
   if (i < n) slot_step(t0, x + i, st);
 }
 
+// The slots into the fixed-point sum, those of both tables together: each is
+// below 2^63 after slots_run, so their sum fits 64 bits.
 void slots_empty(const Large &big, State &st) {
-  reserve(st.fixed, 2 * kFirstSpecial);
-  for (const u64 *t : {big.slot, big.slot + kStride})
-    for (unsigned j = 0; j < kFirstSpecial; ++j)
-      if (t[j]) add_wide(st.fixed, j & 1u, t[j], position(j >> 1));
+  Fixed &f = st.fixed;
+  widen(f, 0, kChunks - 1);
+  reserve(f, 2 * 2046);
+  const u64 *const t0 = big.slot, *const t1 = big.slot + kStride;
+  for (unsigned sign = 0; sign < 2; ++sign)
+    for (unsigned ex = 1; ex < 0x7ffu; ++ex) {  // the armed slots hold nothing
+      const unsigned j = sign << 11 | ex;
+      const u64 v = t0[j] + t1[j];
+      if (v) add_raw(f, sign, v, ex - 1u);
+    }
 }
 
-// Each element straight into the fixed-point sum, all of it in use (no range
-// checks in the loop), in blocks whose additions are reserved ahead.
-void fixed_run(const double *x, int32_t n, State &st) {
-  Fixed &f = st.fixed;
-  if (n > 0) widen(f, 0, kChunks - 1);
-  for (int32_t i = 0; i < n;) {
-    const int32_t end = n - i > (int32_t{1} << 16) ? i + (int32_t{1} << 16) : n;
-    reserve(f, static_cast<u64>(end - i));
-    for (; i < end; ++i) {
-      const u64 b = bits_of(x[i]);
-      const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
-      if (ex == 0x7ffu) {
-        note_special(st.specials, b);
-        continue;
-      }
-      const u64 normal = ex != 0;
-      add_raw(f, static_cast<unsigned>(b >> 63), (b & kFraction) | normal << 52,
-              ex - static_cast<unsigned>(normal));
+// Group sums, the integer way for short arrays: for each sign and each group
+// of 32 exponent positions (g = p / 32, 64 groups), the exact sum of m *
+// 2^(p mod 32) over its elements in 128 bits (lo, hi), so that an element
+// costs one shift, an addition and an addition with carry, and nothing
+// needs carrying while the elements come. [after Neal 2015,
+// arXiv:1505.05571, Sec. 3, with wider chunks]
+// Bound: each element adds below 2^85, so hi grows by at most 2^21 an
+// element and stays below 2^52 for n < 2^31: no overflow, whatever the data.
+// Zeros, subnormals, inf and NaN go into the fixed-point sum one by one.
+// 2 KiB, cleared when first used; folded into the fixed-point sum at the end.
+constexpr int kGroups = 64;
+
+struct Groups {
+  u64 w[kGroups][2][2];  // [group][sign][lo, hi]
+};
+
+// w += m * 2^sh as 128 bits (lo, hi); m < 2^53, sh < 32. Exact.
+inline void add_shifted(u64 *w, u64 m, unsigned sh) {
+#if defined(__SIZEOF_INT128__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  __extension__ typedef unsigned __int128 u128;
+  u128 v;
+  std::memcpy(&v, w, sizeof v);  // lo, hi
+  v += static_cast<u128>(m) * (u64{1} << sh);  // one multiplication: fewer steps than a shift
+  std::memcpy(w, &v, sizeof v);
+#else
+  const u64 lo = m << sh, hi = (m >> 32) >> (32u - sh);
+  const u64 sum = w[0] + lo;
+  w[0] = sum;
+  w[1] += hi + (sum < lo);
+#endif
+}
+
+void groups_run(Groups &gs, const double *x, int32_t n, State &st) {
+  for (int32_t i = 0; i < n; ++i) {
+    const u64 b = bits_of(x[i]);
+    const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
+    if (ex - 1u >= 0x7feu) {  // exponent field 0 or 2047
+      reserve(st.fixed, 1);
+      add_double(st, b);
+      continue;
     }
+    const u64 m = (b & kFraction) | (u64{1} << 52);
+    const unsigned p = ex - 1u;
+    add_shifted(gs.w[p >> 5][b >> 63], m, p & 31u);
   }
+}
+
+// The group sums into the fixed-point sum: lo at 2^(32 g), hi at 2^(32 g +
+// 64), so chunks g .. g + 4 (at most 67).
+void groups_empty(const Groups &gs, State &st) {
+  const auto used = [&gs](int g) {
+    const u64(&w)[2][2] = gs.w[g];
+    return (w[0][0] | w[0][1] | w[1][0] | w[1][1]) != 0;
+  };
+  int first = 0, last = kGroups - 1;
+  while (first <= last && !used(first)) ++first;
+  while (last >= first && !used(last)) --last;
+  if (first > last) return;
+  Fixed &f = st.fixed;
+  widen(f, first, last + 4);
+  reserve(f, 4 * static_cast<u64>(last - first + 1));
+  for (int g = first; g <= last; ++g)
+    for (unsigned sign = 0; sign < 2; ++sign) {
+      const unsigned p = 32u * static_cast<unsigned>(g);
+      add_raw(f, sign, gs.w[g][sign][0], p);
+      add_raw(f, sign, gs.w[g][sign][1], p + 64u);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -354,20 +416,26 @@ class Extractor {
  public:
   explicit Extractor(State &st) : st_(st) { set_bound(kMinM); }
 
-  // One epoch: x[0 .. 4 runs - 1], runs <= kEpoch / 4. Returns how many runs
-  // of 4 failed the checks and went into the fixed-point sum one by one. The
-  // sums are flushed at the end.
-  int32_t run(const double *x, int32_t runs) {
+  // One epoch: x[0 .. 4 runs - 1], runs <= kEpoch / 4. The runs of 4 that fail
+  // the checks go into the fixed-point sum one by one; once more than 1 in 16
+  // of the epoch's runs have failed, it stops there. The sums are flushed at
+  // the end.
+  struct Outcome {
+    int32_t runs;  // runs taken: all of them, or fewer if the epoch failed
+    bool failing;  // more than 1 run in 16 failed
+  };
+  Outcome run(const double *x, int32_t runs) {
     // At most 4 additions a run, and 2 for each flush: one a run at most
     // (after a raise), and one at the end.
     reserve(st_.fixed, 6 * static_cast<u64>(runs) + 2);
-    int32_t failed = 0;
+    const int32_t most = runs / 16;
+    int32_t failed = 0, r = 0;
     // The state in locals, so that it stays in registers; the members are
     // brought up to date around the rare slow steps.
     vec s1 = s1_, s2 = s2_, bound = bound_;
     limit_t limit = limit_;
     vec t1a = vsplat(0.0), t1b = t1a, t2a = t1a, t2b = t1a;
-    for (int32_t r = 0; r < runs; ++r, x += 4) {
+    while (r < runs) {
       const vec a = vload(x), b = vload(x + 2);
       const vec aa = vabs(a), ab = vabs(b);
       for (int attempt = 0;; ++attempt) {
@@ -397,12 +465,14 @@ class Extractor {
         for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) add_double(st_, bits_of(v));
         break;
       }
+      ++r, x += 4;
+      if (failed > most) break;  // the epoch has failed: the rest is not tried
     }
     flush(t1a, t1b, t2a, t2b);
     // Many failures: the bound may be far above the elements now; the next
     // epoch starts low and rises to its first run.
-    if (failed > runs / 16) set_bound(kMinM);
-    return failed;
+    if (failed > most) set_bound(kMinM);
+    return Outcome{r, failed > most};
   }
 
  private:
@@ -456,21 +526,23 @@ enum class Way { kAdaptive, kFastOnly, kDirectOnly };
 // The driver: epochs on the fast path, 16 elements long at first and doubling
 // up to kEpoch while they go well. An epoch in which more than 1 run in 16
 // failed (any run, in the short ones) sends the next elements straight into
-// the integer accumulators, 64 at first and twice as many after each short
-// epoch that fails again (up to 2^16), before the next try.
+// the integer accumulators, first_stretch elements at first and twice as
+// many after each short epoch that fails again (up to 2^16), before the next
+// try. Short arrays start at 256 (up to 4096 elements, where a failed try
+// weighs more), longer ones at 64.
 template <class Direct>
-void sum_all(const double *x, int32_t n, State &st, Way way, Direct direct) {
+void sum_all(const double *x, int32_t n, State &st, Way way, int32_t first_stretch, Direct direct) {
   Extractor ex(st);
-  int32_t i = 0, epoch = way == Way::kDirectOnly ? 0 : 16, stretch = 64;
+  int32_t i = 0, epoch = way == Way::kDirectOnly ? 0 : 16, stretch = first_stretch;
   while (n - i >= 4) {
     if (epoch == 0) {  // integer accumulators only
       direct(x + i, n - i);
       return;
     }
     const int32_t len = n - i >= epoch ? epoch : (n - i) & ~int32_t{3};
-    const bool failing = ex.run(x + i, len / 4) > len / 64;
-    i += len;
-    if (failing && way == Way::kAdaptive) {
+    const Extractor::Outcome done = ex.run(x + i, len / 4);
+    i += 4 * done.runs;
+    if (done.failing && way == Way::kAdaptive) {
       const int32_t d = n - i < stretch ? n - i : stretch;
       direct(x + i, d);
       i += d;
@@ -478,10 +550,13 @@ void sum_all(const double *x, int32_t n, State &st, Way way, Direct direct) {
       epoch = 16;
     } else {
       if (epoch < kEpoch) epoch *= 2;
-      if (len == kEpoch) stretch = 64;
+      if (len == kEpoch) stretch = first_stretch;
     }
   }
-  fixed_run(x + i, n - i, st);
+  for (; i < n; ++i) {  // the last 0 to 3
+    reserve(st.fixed, 1);
+    add_double(st, bits_of(x[i]));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -617,11 +692,17 @@ void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool la
   State st;
   clear(st.fixed);
   if (!large) {
-    sum_all(x, n, st, way, [&st](const double *p, int32_t len) { fixed_run(p, len, st); });
+    Groups gs;  // cleared when first needed
+    bool used = false;
+    sum_all(x, n, st, way, 256, [&](const double *p, int32_t len) {
+      if (!used) std::memset(gs.w, 0, sizeof gs.w), used = true;
+      groups_run(gs, p, len, st);
+    });
+    if (used) groups_empty(gs, st);
   } else {
     Large big;  // cleared when first needed
     bool armed = false;
-    sum_all(x, n, st, way, [&](const double *p, int32_t len) {
+    sum_all(x, n, st, way, 64, [&](const double *p, int32_t len) {
       if (!armed) arm(big), armed = true;
       slots_run(big, p, len, st);
     });

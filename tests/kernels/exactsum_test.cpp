@@ -174,8 +174,9 @@ TEST(ExactsumLimits, SlotsSpillAtTheirTopBit) {
         EXPECT_SAME_OUT(exact(x), want) << describe(v) << " x " << n;
       }
     }
-  // Largest subnormal, m = 2^52 - 1: the slot of exponent field 0 spills
-  // after 2049 additions; sums of those are not subnormal any more.
+  // Largest subnormal, m = 2^52 - 1, which has no implicit bit: the slot of
+  // exponent field 0 spills at every addition; sums of those are not
+  // subnormal any more.
   const double sub = from_bits(kFractionMask);
   for (int n : {4096, 4097, 4098, 4099, 8200}) {
     const std::vector<double> x(static_cast<std::size_t>(n), sub);
@@ -193,6 +194,13 @@ TEST(ExactsumLimits, SmallAccumulatorTakesItsLargestPieces) {
     for (std::size_t i = 0; i < x.size(); i += 3) x[i] = -x[i] * 0.5;
     expect_all_ways_agree(x, "pieces at shift " + std::to_string(shift));
   }
+  // The top exponents, through the group sums of short arrays: 2^15 times
+  // DBL_MAX and 2^15 - 1 times -DBL_MAX leave DBL_MAX, and the high word of
+  // each sign's top group passes 2^32 (2^18 an element).
+  std::vector<double> top(std::size_t{1} << 16, kMax);
+  for (std::size_t i = 1; i < top.size(); i += 2) top[i] = -kMax;
+  top.pop_back();
+  for (const Variant &v : kVariants) EXPECT_SAME_OUT(forced(v, top), (Out{kMax, 0.0})) << v.name;
 }
 
 // The array ends right before a trap page and is read-only during the call,
