@@ -248,17 +248,32 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
 }
 
 // The slots into the fixed-point sum, those of both tables together: each is
-// below 2^63 after slots_run, so their sum fits 64 bits.
+// below 2^63 after slots_run, so their sum v fits 64 bits. The slots of 32
+// exponent positions at a time (p = p0 + k, k < 32) are first added up as
+// sum of v * 2^k in 128 bits (hi, lo), by Horner's rule from the top slot
+// down: (hi, lo) = 2 (hi, lo) + v. Below 2^64 * 2^32 = 2^96: no overflow.
+// Then the group goes in as two pieces, so that the shifts and carries of
+// the chunks come once a group rather than once a slot. Exact.
 void slots_empty(const Large &big, State &st) {
   Fixed &f = st.fixed;
   widen(f, 0, kChunks - 1);
-  reserve(f, 2 * 2046);
+  reserve(f, 2 * 2 * 64);
   const u64 *const t0 = big.slot, *const t1 = big.slot + kStride;
   for (unsigned sign = 0; sign < 2; ++sign)
-    for (unsigned ex = 1; ex < 0x7ffu; ++ex) {  // the armed slots hold nothing
-      const unsigned j = sign << 11 | ex;
-      const u64 v = t0[j] + t1[j];
-      if (v) add_raw(f, sign, v, ex - 1u);
+    for (unsigned p0 = 0; p0 < 2046; p0 += 32) {
+      const unsigned j = sign << 11 | (p0 + 1);  // slot of position p0: exponent field p0 + 1
+      const unsigned count = p0 + 32 <= 2046 ? 32 : 2046 - p0;  // not the armed slot of 2047
+      u64 lo = 0, hi = 0;
+      for (unsigned k = count; k-- > 0;) {
+        const u64 v = t0[j + k] + t1[j + k];
+        hi = hi << 1 | lo >> 63;
+        lo = (lo << 1) + v;
+        hi += lo < v;
+      }
+      if (lo | hi) {
+        add_raw(f, sign, lo, p0);
+        add_raw(f, sign, hi, p0 + 64);
+      }
     }
 }
 
