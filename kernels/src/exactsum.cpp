@@ -427,6 +427,20 @@ inline vec vhigh(vec aa, vec ab, limit_t limit) {
 }
 #endif
 
+// The fast path streams through x at a few operations an element, so that
+// an array that does not fit the caches waits on memory: a hint 4 KiB ahead
+// keeps the reads in flight (one a run of 4; no effect on any value, and a
+// hint past the end of x is never a fault).
+// The address is formed as an integer: no pointer past the end of x.
+constexpr std::uintptr_t kPrefetchAhead = 4096;  // bytes
+inline void prefetch_ahead(const double *x) {
+#if defined(__GNUC__)
+  __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(x) + kPrefetchAhead));
+#else
+  (void)x;
+#endif
+}
+
 class Extractor {
  public:
   explicit Extractor(State &st) : st_(st) { set_bound(kMinM); }
@@ -451,6 +465,7 @@ class Extractor {
     limit_t limit = limit_;
     vec t1a = vsplat(0.0), t1b = t1a, t2a = t1a, t2b = t1a;
     while (r < runs) {
+      prefetch_ahead(x);
       const vec a = vload(x), b = vload(x + 2);
       const vec aa = vabs(a), ab = vabs(b);
       for (int attempt = 0;; ++attempt) {
