@@ -161,10 +161,13 @@ int main(int argc, char **argv) {
   const size_t nsizes = sizeof kSizes / sizeof kSizes[0];
   const size_t nexact = sizeof kExactSizes / sizeof kExactSizes[0];
   for (const auto &m : kMethods) add(m.name, m.fn, kUniform, kSizes, nsizes);
-  for (Data d : {kUniform, kIllConditioned}) {
-    add(std::string("naive/") + kDataNames[d], naive_sum, d, kExactSizes, nexact);
-    add(std::string("kovrel_exactsum/") + kDataNames[d], kovrel_exactsum, d, kExactSizes, nexact);
-  }
+  // Each size's naive loop right before its exact sum, so that the two times
+  // of a ratio are taken as close together as they can be.
+  for (Data d : {kUniform, kIllConditioned})
+    for (size_t i = 0; i < nexact; ++i) {
+      add(std::string("naive/") + kDataNames[d], naive_sum, d, kExactSizes + i, 1);
+      add(std::string("kovrel_exactsum/") + kDataNames[d], kovrel_exactsum, d, kExactSizes + i, 1);
+    }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
