@@ -182,12 +182,20 @@ inline void add_double(State &st, u64 b) {
 //   modulo 4 KiB (no false store-to-load conflicts).
 // - Element i of a stretch goes to table i % 2, so that runs of one exponent
 //   make two chains through memory instead of one.
+// - Four elements a step: the four slots are all read before any is written,
+//   and where elements 0 and 2 (1 and 3) of the step share a slot, the
+//   second adds to the first's new value, taken from the register. So no
+//   read waits on, or is caught ahead of, a write of its own step. On the
+//   machine measured (docs/speed.md), the plain step of one read and one
+//   write per element ran at one of several speeds from run to run, up to 3
+//   times apart; this one keeps to one speed.
 // - Every element adds its stored fraction plus 2^52, the implicit bit of a
-//   normal double. Bound: a slot starts below 2^63 and takes values below
-//   2^53, so it cannot wrap before its top bit is set; when that bit is set
-//   after an addition, the slot goes into the fixed-point sum and starts
-//   again at 0 (at least 2^10 additions later). This test, on the value just
-//   computed, is the only cost of the bound: no counter per slot.
+//   normal double. Bound: a slot starts a step below 2^63 and takes at most
+//   two values below 2^53 in it, so it cannot wrap before its top bit is
+//   seen set at the end of the step; then the slot goes into the
+//   fixed-point sum and starts again at 0 (at least 2^10 additions later).
+//   This test, on the values just computed, is the only cost of the bound:
+//   no counter per slot.
 // - The slots of exponent fields 0 (zeros and subnormals: no implicit bit)
 //   and 2047 (inf, NaN) start at 2^63 - 1, so that any such element sets the
 //   top bit at once and is taken apart by spill(): its true mantissa into the
@@ -228,23 +236,53 @@ void spill(u64 *table, unsigned j, u64 b, State &st) {
   table[j] = 0;
 }
 
+inline u64 mantissa_plus_implicit(u64 b) { return (b & kFraction) | kImplicit; }
+
 inline void slot_step(u64 *table, const double *p, State &st) {
   u64 b;
   std::memcpy(&b, p, sizeof b);
   const unsigned j = static_cast<unsigned>(b >> 52);
-  const u64 v = table[j] + ((b & kFraction) | kImplicit);
+  const u64 v = table[j] + mantissa_plus_implicit(b);
   table[j] = v;
   if (v >> 63) spill(table, j, b, st);
 }
 
-void slots_run(Large &big, const double *x, int32_t n, State &st) {
-  u64 *const t0 = big.slot, *const t1 = big.slot + kStride;
-  int32_t i = 0;
-  for (; i < n - 1; i += 2) {
-    slot_step(t0, x + i, st);
-    slot_step(t1, x + i + 1, st);
+// The four elements at p after a step whose values showed a top bit set, in
+// order, each on its slot as it is now: an element of an armed slot is taken
+// apart on its own; a slot that is not armed and has its top bit set moves
+// into the fixed-point sum (when two elements of the step share it, the
+// first does this and the second finds it below 2^63).
+#if defined(__GNUC__)
+__attribute__((noinline, cold))
+#endif
+void spill_step(u64 *slots, const double *p, State &st) {
+  for (int k = 0; k < 4; ++k) {
+    u64 *const table = slots + (k % 2) * kStride;
+    const u64 b = bits_of(p[k]);
+    const unsigned j = static_cast<unsigned>(b >> 52);
+    if (armed_slot(j) || table[j] >> 63) spill(table, j, b, st);
   }
-  if (i < n) slot_step(t0, x + i, st);
+}
+
+void slots_run(Large &big, const double *x, int32_t n, State &st) {
+  u64 *const t = big.slot;  // table 0 at t, table 1 at t + kStride
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const u64 b0 = bits_of(x[i]), b1 = bits_of(x[i + 1]), b2 = bits_of(x[i + 2]), b3 = bits_of(x[i + 3]);
+    const unsigned j0 = static_cast<unsigned>(b0 >> 52), j1 = static_cast<unsigned>(b1 >> 52) + kStride;
+    const unsigned j2 = static_cast<unsigned>(b2 >> 52), j3 = static_cast<unsigned>(b3 >> 52) + kStride;
+    const u64 s0 = t[j0], s1 = t[j1], s2 = t[j2], s3 = t[j3];
+    const u64 v0 = s0 + mantissa_plus_implicit(b0);
+    const u64 v1 = s1 + mantissa_plus_implicit(b1);
+    const u64 v2 = (j2 == j0 ? v0 : s2) + mantissa_plus_implicit(b2);
+    const u64 v3 = (j3 == j1 ? v1 : s3) + mantissa_plus_implicit(b3);
+    t[j0] = v0;
+    t[j1] = v1;
+    t[j2] = v2;
+    t[j3] = v3;
+    if ((v0 | v1 | v2 | v3) >> 63) spill_step(t, x + i, st);
+  }
+  for (int k = 0; i < n; ++i, ++k) slot_step(t + (k % 2) * kStride, x + i, st);
 }
 
 // The slots into the fixed-point sum, those of both tables together: each is
