@@ -512,6 +512,10 @@ class Extractor {
     int32_t runs;  // runs taken: all of them, or fewer if the epoch failed
     bool failing;  // more than 1 run in 16 failed
   };
+  // Out of line: inlined into the caller, GCC keeps the sums on the stack.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
   Outcome run(const double *x, int32_t runs) {
     // At most 4 additions a run, and 2 for each flush: one a run at most
     // (after a raise), and one at the end.
@@ -716,36 +720,31 @@ inline void normalise(const Fixed &f, Magnitude &out) {
 
 // A signed 128-bit accumulator for sums of a few 64-bit words: add and
 // subtract them, then take the low limb and keep the rest (floor division
-// by 2^64). Exact while the value stays within +-2^127.
-#if defined(__SIZEOF_INT128__)
-struct Wide {
-  __extension__ __int128 v = 0;
-  void add(u64 a) { v += a; }
-  void sub(u64 a) { v -= a; }
-  u64 take() {
-    const u64 limb = static_cast<u64>(v);
-    v >>= 64;  // arithmetic: floor
-    return limb;
-  }
-};
-#else
+// by 2^64). Exact while the value stays within +-2^127. (Two words rather
+// than __int128, which GCC moves through the stack here.)
 struct Wide {
   u64 lo = 0;
   i64 hi = 0;
   void add(u64 a) { lo += a, hi += lo < a; }
   void sub(u64 a) { hi -= lo < a, lo -= a; }
+  void add(const Wide &a) { add(a.lo), hi += a.hi; }
   u64 take() {
     const u64 limb = lo;
     lo = static_cast<u64>(hi), hi = hi < 0 ? -1 : 0;
     return limb;
   }
 };
-#endif
 
 // The group sums into limbs: M = N' = P - Q in units of 2^-1075 (half = 1),
-// limb k of it lo of group k plus hi of group k - 1 (both signs) plus the
-// carry, which stays within +-2^2 [Knuth, TAOCP 2, 4.3.1, Alg. A and S].
-inline void normalise(const Groups &gs, Magnitude &out) {
+// limb k of it lo of group k plus hi of group k - 1 (both signs), within
+// +-2^65, plus the carry, which stays within +-2^2 [Knuth, TAOCP 2, 4.3.1,
+// Alg. A and S]. Each limb's part is summed on its own, so that only one
+// addition a limb waits for the carry. Out of line: inlined, GCC keeps the
+// carries on the stack.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void normalise(const Groups &gs, Magnitude &out) {
   int first = gs.first, last = gs.last;
   const auto used = [&gs](int g) {
     return (gs.lo[g] | gs.hi[g] | gs.lo[kGroups + g] | gs.hi[kGroups + g]) != 0;
@@ -763,8 +762,10 @@ inline void normalise(const Groups &gs, Magnitude &out) {
   Wide acc;
   u64 hp = 0, hq = 0;  // hi of group k - 1
   for (int k = first; k <= last; ++k) {
-    acc.add(gs.lo[k]), acc.add(hp), acc.sub(gs.lo[kGroups + k]), acc.sub(hq);
+    Wide part;
+    part.add(gs.lo[k]), part.add(hp), part.sub(gs.lo[kGroups + k]), part.sub(hq);
     hp = gs.hi[k], hq = gs.hi[kGroups + k];
+    acc.add(part);
     out.w[k] = acc.take();
   }
   if (over) {
