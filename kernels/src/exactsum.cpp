@@ -15,21 +15,24 @@
 //    what fails its checks (an element too large or too small for the
 //    constants, inf, NaN) is added alone into the fixed-point sum;
 //  - where the fast path keeps failing (exponents spread far apart), for a
-//    while the elements go straight into integer accumulators: 128-bit sums
-//    per group of 32 exponents for arrays of up to 4096 elements, the large
-//    superaccumulator (a slot per sign and exponent) for longer arrays;
+//    while the elements go straight into integer accumulators: for arrays of
+//    up to 4096 elements the 128-bit sums per sign and group of 64
+//    exponents, which are their fixed-point sum too, for longer arrays the
+//    large superaccumulator (a slot per sign and exponent);
 //  - at the end the fixed-point sum is rounded to s, and N - s to e, each by
 //    round to nearest, ties to even [IEEE 754-2008, 4.3.1].
 // x is read once, element by element, in one pass; nothing is allocated and
 // nothing outlives the call.
 // Bounds that hold for every n up to 2^31 - 1 and any data (each stated
 // where it is kept): |N| < 2^2129 fits the 68 chunks of the small
-// superaccumulator; its chunks stay below 2^63 by carry passes; a slot of the
-// large one spills before it can wrap; a group sum's high word stays below
-// 2^52; the fast path's sums are exact for epochs of at most 2^10 elements.
-// Stack: about 68 KiB in all: 64.25 KiB the large superaccumulator and 2 KiB
-// the group sums (each touched, and cleared, only when used), 1 KiB the
-// small superaccumulator.
+// superaccumulator and the 33 groups of the group sums; chunks and group
+// sums stay below 2^63 and 2^128 by carry passes; a slot of the large one
+// spills before it can wrap; the fast path's sums are exact for epochs of at
+// most 2^10 elements.
+// Stack: about 67 KiB in all: for long arrays 64.25 KiB the large
+// superaccumulator (touched, and cleared, only when used) and 1 KiB the small
+// superaccumulator, for short ones 1 KiB the group sums (cleared group by
+// group as they come into use).
 #include "kovrel/kovrel.h"
 
 #include "eft.hpp"  // strict binary64 guard; SSE2 where the target has it
@@ -883,6 +886,22 @@ inline bool special_result(const Specials &sp, double *s, double *e) {
   return true;
 }
 
+// s = RN(N), e = RN(N - s). Out of line: inlined into the caller, GCC
+// spills its state.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void round_out(Magnitude &mag, double *s, double *e) {
+  const Rounded r = round_top(top_bits(mag));
+  *s = with_sign(r.bits, mag.negative);  // an exact zero is +0
+  if (r.bits == kInfinity) {             // rounded beyond the largest double
+    *e = from_bits(kQuietNaN);
+    return;
+  }
+  remainder_below(mag, r.cut, r.up);
+  *e = with_sign(round_top(top_bits(mag)).bits, mag.negative);
+}
+
 // s = RN(exact sum), e = RN(exact sum - s): the group sums for short arrays,
 // the large superaccumulator for the direct way if `large`.
 void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool large) {
@@ -906,14 +925,7 @@ void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool la
     if (special_result(st.specials, s, e)) return;
     normalise(st.fixed, mag);
   }
-  const Rounded r = round_top(top_bits(mag));
-  *s = with_sign(r.bits, mag.negative);  // an exact zero is +0
-  if (r.bits == kInfinity) {             // rounded beyond the largest double
-    *e = from_bits(kQuietNaN);
-    return;
-  }
-  remainder_below(mag, r.cut, r.up);
-  *e = with_sign(round_top(top_bits(mag)).bits, mag.negative);
+  round_out(mag, s, e);
 }
 
 }  // namespace
