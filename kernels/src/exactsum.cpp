@@ -72,7 +72,7 @@ inline unsigned position(unsigned biased) { return biased - (biased != 0); }
 // positive parts in c[i][0], negative ones in c[i][1]. Each chunk owns 32 bits of N
 // but holds 64, so carries can wait. [Neal 2015, arXiv:1505.05571, Sec. 3]
 // 68 chunks own bits 0 .. 2175 > 2129: room for any sum and its sign, and
-// for the pieces of the group sums below (add_raw up to p = 2080).
+// for add_raw's pieces up to p = 2080 (its callers stay below 2046).
 // Bound: every addition puts one piece below 2^32 into a chunk. A carry pass
 // (each chunk down to its 32 bits, the rest into the next one) runs before
 // the count of additions since the last one would pass kCarryEvery (callers
@@ -576,8 +576,8 @@ class Extractor {
   void flush(vec t1a, vec t1b, vec t2a, vec t2b) {
     const double t1 = (vlo(t1a) + vhi(t1a)) + (vlo(t1b) + vhi(t1b));
     const double t2 = (vlo(t2a) + vhi(t2a)) + (vlo(t2b) + vhi(t2b));
-    add_double(st_, bits_of(t1));
-    add_double(st_, bits_of(t2));
+    for (double t : {t1, t2})
+      if (bits_of(t) << 1) add_double(st_, bits_of(t));  // zeros add nothing
   }
 
   // M for a largest magnitude t: 2^(M - kHeadroom) > t, within range.
@@ -618,15 +618,17 @@ class Extractor {
 // way for the tests, which must give the same bits.
 enum class Way { kAdaptive, kFastOnly, kDirectOnly };
 
-// The driver: epochs on the fast path, 16 elements long at first and doubling
-// up to kEpoch while they go well. An epoch in which more than 1 run in 16
-// failed (any run, in the short ones) sends the next elements straight into
-// the integer accumulators, first_stretch elements at first and twice as
-// many after each short epoch that fails again (up to 2^16), before the next
-// try. Short arrays start at 256 (up to 4096 elements, where a failed try
-// weighs more), longer ones at 64.
+// The driver: epochs on the fast path, 16 elements long at first and, while
+// they go well, doubling up to kEpoch, or with `leap` (short arrays, where
+// each epoch's start and flush weigh more) kEpoch long from the second on.
+// An epoch in which more than 1 run in 16 failed (any run, in the short
+// ones) sends the next elements straight into the integer accumulators,
+// first_stretch elements at first and twice as many after each short epoch
+// that fails again (up to 2^16), before the next try. Short arrays start at
+// 256 (up to 4096 elements, where a failed try weighs more), longer ones at
+// 64.
 template <class Sum, class Direct>
-void sum_all(const double *x, int32_t n, Sum &st, Way way, int32_t first_stretch, Direct direct) {
+void sum_all(const double *x, int32_t n, Sum &st, Way way, int32_t first_stretch, bool leap, Direct direct) {
   Extractor<Sum> ex(st);
   int32_t i = 0, epoch = way == Way::kDirectOnly ? 0 : 16, stretch = first_stretch;
   while (n - i >= 4) {
@@ -644,7 +646,7 @@ void sum_all(const double *x, int32_t n, Sum &st, Way way, int32_t first_stretch
       if (stretch < (int32_t{1} << 16)) stretch *= 2;
       epoch = 16;
     } else {
-      if (epoch < kEpoch) epoch *= 2;
+      if (epoch < kEpoch) epoch = leap ? kEpoch : 2 * epoch;
       if (len == kEpoch) stretch = first_stretch;
     }
   }
@@ -909,7 +911,7 @@ void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool la
   if (!large) {
     Groups gs;
     clear(gs);
-    sum_all(x, n, gs, way, 256, [&gs](const double *p, int32_t len) { groups_run(gs, p, len); });
+    sum_all(x, n, gs, way, 256, true, [&gs](const double *p, int32_t len) { groups_run(gs, p, len); });
     if (special_result(gs.specials, s, e)) return;
     normalise(gs, mag);
   } else {
@@ -917,7 +919,7 @@ void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool la
     clear(st.fixed);
     Large big;  // cleared when first needed
     bool armed = false;
-    sum_all(x, n, st, way, 64, [&](const double *p, int32_t len) {
+    sum_all(x, n, st, way, 64, false, [&](const double *p, int32_t len) {
       if (!armed) arm(big), armed = true;
       slots_run(big, p, len, st);
     });

@@ -108,11 +108,12 @@ std::vector<double> mixed(Rng &r, std::size_t n, int special_percent) {
 }
 
 // Lengths around the fast path's runs of 4 and epochs (64, 128, ... 1024
-// elements) and the switch to the large superaccumulator (4096).
+// elements; on short arrays 16, then 1024), the switch to the large
+// superaccumulator (4096).
 TEST(ExactsumWays, AgreeByBitsOnEveryLength) {
   Rng r(seed_from_env(), "exactsum/ways");
   const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 63, 64, 65, 68, 191, 192, 193, 1023, 1024, 1025,
-                         4095, 4096, 4097, 4101, 9000};
+                         1040, 1041, 4095, 4096, 4097, 4101, 9000};
   for (int n : lengths)
     for (int special : {0, 0, 1}) {
       expect_all_ways_agree(mixed(r, static_cast<std::size_t>(n), special),
