@@ -15,21 +15,24 @@
 //    what fails its checks (an element too large or too small for the
 //    constants, inf, NaN) is added alone into the fixed-point sum;
 //  - where the fast path keeps failing (exponents spread far apart), for a
-//    while the elements go straight into integer accumulators: 128-bit sums
-//    per group of 32 exponents for arrays of up to 4096 elements, the large
-//    superaccumulator (a slot per sign and exponent) for longer arrays;
+//    while the elements go straight into integer accumulators: for arrays of
+//    up to 4096 elements the 128-bit sums per sign and group of 64
+//    exponents, which are their fixed-point sum too, for longer arrays the
+//    large superaccumulator (a slot per sign and exponent);
 //  - at the end the fixed-point sum is rounded to s, and N - s to e, each by
 //    round to nearest, ties to even [IEEE 754-2008, 4.3.1].
 // x is read once, element by element, in one pass; nothing is allocated and
 // nothing outlives the call.
 // Bounds that hold for every n up to 2^31 - 1 and any data (each stated
 // where it is kept): |N| < 2^2129 fits the 68 chunks of the small
-// superaccumulator; its chunks stay below 2^63 by carry passes; a slot of the
-// large one spills before it can wrap; a group sum's high word stays below
-// 2^52; the fast path's sums are exact for epochs of at most 2^10 elements.
-// Stack: about 68 KiB in all: 64.25 KiB the large superaccumulator and 2 KiB
-// the group sums (each touched, and cleared, only when used), 1 KiB the
-// small superaccumulator.
+// superaccumulator and the 33 groups of the group sums; chunks and group
+// sums stay below 2^63 and 2^128 by carry passes; a slot of the large one
+// spills before it can wrap; the fast path's sums are exact for epochs of at
+// most 2^10 elements.
+// Stack: about 67 KiB in all: for long arrays 64.25 KiB the large
+// superaccumulator (touched, and cleared, only when used) and 1 KiB the small
+// superaccumulator, for short ones 1 KiB the group sums (cleared group by
+// group as they come into use).
 #include "kovrel/kovrel.h"
 
 #include "eft.hpp"  // strict binary64 guard; SSE2 where the target has it
@@ -69,7 +72,7 @@ inline unsigned position(unsigned biased) { return biased - (biased != 0); }
 // positive parts in c[i][0], negative ones in c[i][1]. Each chunk owns 32 bits of N
 // but holds 64, so carries can wait. [Neal 2015, arXiv:1505.05571, Sec. 3]
 // 68 chunks own bits 0 .. 2175 > 2129: room for any sum and its sign, and
-// for the pieces of the group sums below (add_raw up to p = 2080).
+// for add_raw's pieces up to p = 2080 (its callers stay below 2046).
 // Bound: every addition puts one piece below 2^32 into a chunk. A carry pass
 // (each chunk down to its 32 bits, the rest into the next one) runs before
 // the count of additions since the last one would pass kCarryEvery (callers
@@ -159,6 +162,8 @@ struct State {
   Fixed fixed;
   Specials specials;
 };
+
+inline void reserve(State &st, u64 k) { reserve(st.fixed, k); }
 
 // Any double, exactly, into the fixed-point sum (inf and NaN noted); one
 // addition, reserved by the caller.
@@ -315,73 +320,156 @@ void slots_empty(const Large &big, State &st) {
     }
 }
 
-// Group sums, the integer way for short arrays: for each sign and each group
-// of 32 exponent positions (g = p / 32, 64 groups), the exact sum of m *
-// 2^(p mod 32) over its elements in 128 bits (lo, hi), so that an element
-// costs one shift, an addition and an addition with carry, and nothing
-// needs carrying while the elements come. [after Neal 2015,
-// arXiv:1505.05571, Sec. 3, with wider chunks]
-// Bound: each element adds below 2^85, so hi grows by at most 2^21 an
-// element and stays below 2^52 for n < 2^31: no overflow, whatever the data.
-// Zeros, subnormals, inf and NaN go into the fixed-point sum one by one.
-// 2 KiB, cleared when first used; folded into the fixed-point sum at the end.
-constexpr int kGroups = 64;
+// Group sums, the integer way for short arrays, and their fixed-point sum
+// there: for each sign and each group of 64 exponent fields (g = E / 64, 32
+// groups), the exact sum of m * 2^(E mod 64) over its elements in 128 bits
+// (lo, hi), in units of 2^-1075 (half the unit of N, so that E itself is the
+// shift: a normal x is m * 2^(E - 1075), a subnormal one 2 m * 2^-1075).
+// The table index sign * 32 + g is the element's top 6 bits, so an element
+// costs two shifts, a multiplication by 2^(E mod 64), an addition and an
+// addition with carry. [after Neal 2015, arXiv:1505.05571, Sec. 3, with
+// wider chunks]
+// The fast path's sums, the elements of its failed runs, zeros, subnormals,
+// inf and NaN come in here too, so nothing else is needed for short arrays.
+// Bound: every addition is below 2^53 * 2^63 = 2^116, so an entry below
+// 2^64 takes 2^12 of them and stays below 2^64 + 2^12 (2^116 - 2^63) <
+// 2^128. A carry pass (hi of group g moved into lo of group g + 1, whose
+// weight it has, the carry into hi of g + 1; hi of group 31 into `over`)
+// leaves every entry below 2^64, and runs before the count of additions
+// since the last one would pass kGroupCarryEvery <= 2^12 (callers
+// reserve()). `over` holds each sign's total above 2^(64 * 32) units, below
+// 2^33 additions * 2^2099 / 2^2048 < 2^84 for any n < 2^31.
+// 1 KiB. The groups first .. last are in use (zeroed when first touched):
+// the few additions from the fast path touch a group or two, the direct loop
+// brings all of them into use.
+constexpr int kGroups = 32;
+constexpr u64 kGroupCarryEvery = kCarryEvery < (u64{1} << 12) ? kCarryEvery : u64{1} << 12;
 
 struct Groups {
-  u64 w[kGroups][2][2];  // [group][sign][lo, hi]
+  u64 lo[2 * kGroups], hi[2 * kGroups];  // [sign * 32 + g]: group g at 2^(64 g), hi 2^64 above lo
+  u64 over[2][2];                        // [sign][lo, hi]: at 2^(64 * 32)
+  int first, last;                       // the groups in use
+  u64 additions;                         // since the last carry pass
+  Specials specials;
 };
 
-// w += m * 2^sh as 128 bits (lo, hi); m < 2^53, sh < 32. Exact.
-inline void add_shifted(u64 *w, u64 m, unsigned sh) {
-#if defined(__SIZEOF_INT128__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  __extension__ typedef unsigned __int128 u128;
-  u128 v;
-  std::memcpy(&v, w, sizeof v);  // lo, hi
-  v += static_cast<u128>(m) * (u64{1} << sh);  // one multiplication: fewer steps than a shift
-  std::memcpy(w, &v, sizeof v);
-#else
-  const u64 lo = m << sh, hi = (m >> 32) >> (32u - sh);
-  const u64 sum = w[0] + lo;
-  w[0] = sum;
-  w[1] += hi + (sum < lo);
-#endif
+inline void clear(Groups &gs) {
+  gs.first = kGroups;
+  gs.last = kGroups - 1;
+  std::memset(gs.over, 0, sizeof gs.over);
+  gs.additions = 0;
 }
 
-void groups_run(Groups &gs, const double *x, int32_t n, State &st) {
-  for (int32_t i = 0; i < n; ++i) {
-    const u64 b = bits_of(x[i]);
-    const unsigned ex = static_cast<unsigned>(b >> 52) & 0x7ffu;
-    if (ex - 1u >= 0x7feu) {  // exponent field 0 or 2047
-      reserve(st.fixed, 1);
-      add_double(st, b);
-      continue;
+// Brings groups a .. b (a <= b) into use, zeroing those not yet in it.
+// 16-byte stores where the target has them: GCC turns a loop of zero stores
+// this long into a string instruction, slow to start.
+void widen(Groups &gs, int a, int b) {
+  if (gs.first > gs.last) gs.first = b + 1, gs.last = b;  // none in use: as if b + 1 .. b
+  const auto zero = [&gs](int from, int to) {  // groups from .. to - 1
+#if KOVREL_SSE2
+    __m128i z = _mm_setzero_si128();
+#  if defined(__GNUC__)
+    __asm__("" : "+x"(z));  // a zero the compiler cannot see: plain stores stay
+#  endif
+    const auto put = [z](u64 *t) { _mm_storeu_si128(reinterpret_cast<__m128i *>(t), z); };
+    int g = from;
+    for (; g + 2 <= to; g += 2) put(gs.lo + g), put(gs.lo + kGroups + g), put(gs.hi + g), put(gs.hi + kGroups + g);
+    for (; g < to; ++g)
+#else
+    for (int g = from; g < to; ++g)
+#endif
+      gs.lo[g] = gs.lo[kGroups + g] = gs.hi[g] = gs.hi[kGroups + g] = 0;
+  };
+  if (a < gs.first) zero(a, gs.first), gs.first = a;
+  if (b > gs.last) zero(gs.last + 1, b + 1), gs.last = b;
+}
+
+// The carry pass: each sign's hi words one group up; the value is unchanged.
+// hi of g + 1 stays below 2^64 - 2^11 (the bound above), so the carry into
+// it cannot wrap.
+void carry_pass(Groups &gs) {
+  widen(gs, 0, kGroups - 1);
+  for (unsigned s = 0; s < 2; ++s) {
+    u64 *const lo = gs.lo + kGroups * s, *const hi = gs.hi + kGroups * s;
+    for (int g = 0; g < kGroups; ++g) {
+      u64 &up_lo = g + 1 < kGroups ? lo[g + 1] : gs.over[s][0];
+      u64 &up_hi = g + 1 < kGroups ? hi[g + 1] : gs.over[s][1];
+      up_lo += hi[g];
+      up_hi += up_lo < hi[g];
+      hi[g] = 0;
     }
-    const u64 m = (b & kFraction) | (u64{1} << 52);
-    const unsigned p = ex - 1u;
-    add_shifted(gs.w[p >> 5][b >> 63], m, p & 31u);
+  }
+  gs.additions = 0;
+}
+
+inline void reserve(Groups &gs, u64 k) {
+  if (gs.additions + k > kGroupCarryEvery) carry_pass(gs);
+  gs.additions += k;
+}
+
+// Entry k += m * 2^sh as 128 bits; m < 2^53, sh < 64. Exact (the bound
+// above).
+inline void add_shifted(Groups &gs, unsigned k, u64 m, unsigned sh) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 u128;
+  const u128 v = static_cast<u128>(m) * (u64{1} << sh);  // one multiplication: fewer steps than shifts
+  const u64 lo = static_cast<u64>(v), hi = static_cast<u64>(v >> 64);
+#else
+  const u64 lo = m << sh, hi = (m >> 1) >> (63u - sh);  // the bits shifted out, without a shift by 64
+#endif
+  const u64 sum = gs.lo[k] + lo;
+  gs.lo[k] = sum;
+  gs.hi[k] += hi + (sum < lo);
+}
+
+// Exponent field 0 (zero, subnormal) or 2047 (inf, NaN): a subnormal is
+// 2 m units at group 0 of its sign (index: the top 6 bits), the others are
+// noted.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void add_odd(Groups &gs, u64 b) {
+  if ((b >> 52 & 0x7ffu) == 0x7ffu) {
+    note_special(gs.specials, b);
+  } else if (b & kFraction) {
+    add_shifted(gs, static_cast<unsigned>(b >> 58), b & kFraction, 1);
   }
 }
 
-// The group sums into the fixed-point sum: lo at 2^(32 g), hi at 2^(32 g +
-// 64), so chunks g .. g + 4 (at most 67).
-void groups_empty(const Groups &gs, State &st) {
-  const auto used = [&gs](int g) {
-    const u64(&w)[2][2] = gs.w[g];
-    return (w[0][0] | w[0][1] | w[1][0] | w[1][1]) != 0;
-  };
-  int first = 0, last = kGroups - 1;
-  while (first <= last && !used(first)) ++first;
-  while (last >= first && !used(last)) --last;
-  if (first > last) return;
-  Fixed &f = st.fixed;
-  widen(f, first, last + 4);
-  reserve(f, 4 * static_cast<u64>(last - first + 1));
-  for (int g = first; g <= last; ++g)
-    for (unsigned sign = 0; sign < 2; ++sign) {
-      const unsigned p = 32u * static_cast<unsigned>(g);
-      add_raw(f, sign, gs.w[g][sign][0], p);
-      add_raw(f, sign, gs.w[g][sign][1], p + 64u);
+// Any double into the group sums, its group in use; one addition.
+inline void add_in_use(Groups &gs, u64 b) {
+  const unsigned j = static_cast<unsigned>(b >> 52);  // sign, exponent field
+  if (((j + 1u) & 0x7feu) == 0) {  // exponent field 0 or 2047
+    add_odd(gs, b);
+    return;
+  }
+  add_shifted(gs, static_cast<unsigned>(b >> 58), (b & kFraction) | kImplicit, j & 63u);
+}
+
+// Any double into the group sums; one addition, reserved by the caller.
+inline void add_double(Groups &gs, u64 b) {
+  const int g = static_cast<int>(b >> 58) & (kGroups - 1);
+  if (g < gs.first || g > gs.last) widen(gs, g, g);
+  add_in_use(gs, b);
+}
+
+// The direct way: all groups in use, four elements a step.
+void groups_run(Groups &gs, const double *x, int32_t n) {
+  widen(gs, 0, kGroups - 1);
+  while (n > 0) {
+    const int32_t len = static_cast<u64>(n) < kGroupCarryEvery ? n : static_cast<int32_t>(kGroupCarryEvery);
+    reserve(gs, static_cast<u64>(len));
+    int32_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+      add_in_use(gs, bits_of(x[i]));
+      add_in_use(gs, bits_of(x[i + 1]));
+      add_in_use(gs, bits_of(x[i + 2]));
+      add_in_use(gs, bits_of(x[i + 3]));
     }
+    for (; i < len; ++i) add_in_use(gs, bits_of(x[i]));
+    x += len;
+    n -= len;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -479,9 +567,12 @@ inline void prefetch_ahead(const double *x) {
 #endif
 }
 
+// Sum is the fixed-point sum the parts go into: State (its small
+// superaccumulator) or Groups, each with reserve() and add_double().
+template <class Sum>
 class Extractor {
  public:
-  explicit Extractor(State &st) : st_(st) { set_bound(kMinM); }
+  explicit Extractor(Sum &st) : st_(st) { set_bound(kMinM); }
 
   // One epoch: x[0 .. 4 runs - 1], runs <= kEpoch / 4. The runs of 4 that fail
   // the checks go into the fixed-point sum one by one; once more than 1 in 16
@@ -491,10 +582,14 @@ class Extractor {
     int32_t runs;  // runs taken: all of them, or fewer if the epoch failed
     bool failing;  // more than 1 run in 16 failed
   };
+  // Out of line: inlined into the caller, GCC keeps the sums on the stack.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
   Outcome run(const double *x, int32_t runs) {
     // At most 4 additions a run, and 2 for each flush: one a run at most
     // (after a raise), and one at the end.
-    reserve(st_.fixed, 6 * static_cast<u64>(runs) + 2);
+    reserve(st_, 6 * static_cast<u64>(runs) + 2);
     const int32_t most = runs / 16;
     int32_t failed = 0, r = 0;
     // The state in locals, so that it stays in registers; the members are
@@ -549,8 +644,8 @@ class Extractor {
   void flush(vec t1a, vec t1b, vec t2a, vec t2b) {
     const double t1 = (vlo(t1a) + vhi(t1a)) + (vlo(t1b) + vhi(t1b));
     const double t2 = (vlo(t2a) + vhi(t2a)) + (vlo(t2b) + vhi(t2b));
-    add_double(st_, bits_of(t1));
-    add_double(st_, bits_of(t2));
+    for (double t : {t1, t2})
+      if (bits_of(t) << 1) add_double(st_, bits_of(t));  // zeros add nothing
   }
 
   // M for a largest magnitude t: 2^(M - kHeadroom) > t, within range.
@@ -582,7 +677,7 @@ class Extractor {
   }
   static bool above(vec a, vec b, double bound) { return top_finite(a, b) > bound; }
 
-  State &st_;
+  Sum &st_;
   vec bound_, s1_ = vsplat(0.0), s2_ = vsplat(0.0);
   limit_t limit_;  // bound_ for the check of the fast path
 };
@@ -591,16 +686,18 @@ class Extractor {
 // way for the tests, which must give the same bits.
 enum class Way { kAdaptive, kFastOnly, kDirectOnly };
 
-// The driver: epochs on the fast path, 16 elements long at first and doubling
-// up to kEpoch while they go well. An epoch in which more than 1 run in 16
-// failed (any run, in the short ones) sends the next elements straight into
-// the integer accumulators, first_stretch elements at first and twice as
-// many after each short epoch that fails again (up to 2^16), before the next
-// try. Short arrays start at 256 (up to 4096 elements, where a failed try
-// weighs more), longer ones at 64.
-template <class Direct>
-void sum_all(const double *x, int32_t n, State &st, Way way, int32_t first_stretch, Direct direct) {
-  Extractor ex(st);
+// The driver: epochs on the fast path, 16 elements long at first and, while
+// they go well, doubling up to kEpoch, or with `leap` (short arrays, where
+// each epoch's start and flush weigh more) kEpoch long from the second on.
+// An epoch in which more than 1 run in 16 failed (any run, in the short
+// ones) sends the next elements straight into the integer accumulators,
+// first_stretch elements at first and twice as many after each short epoch
+// that fails again (up to 2^16), before the next try. Short arrays start at
+// 256 (up to 4096 elements, where a failed try weighs more), longer ones at
+// 64.
+template <class Sum, class Direct>
+void sum_all(const double *x, int32_t n, Sum &st, Way way, int32_t first_stretch, bool leap, Direct direct) {
+  Extractor<Sum> ex(st);
   int32_t i = 0, epoch = way == Way::kDirectOnly ? 0 : 16, stretch = first_stretch;
   while (n - i >= 4) {
     if (epoch == 0) {  // integer accumulators only
@@ -608,7 +705,7 @@ void sum_all(const double *x, int32_t n, State &st, Way way, int32_t first_stret
       return;
     }
     const int32_t len = n - i >= epoch ? epoch : (n - i) & ~int32_t{3};
-    const Extractor::Outcome done = ex.run(x + i, len / 4);
+    const auto done = ex.run(x + i, len / 4);
     i += 4 * done.runs;
     if (done.failing && way == Way::kAdaptive) {
       const int32_t d = n - i < stretch ? n - i : stretch;
@@ -617,12 +714,12 @@ void sum_all(const double *x, int32_t n, State &st, Way way, int32_t first_stret
       if (stretch < (int32_t{1} << 16)) stretch *= 2;
       epoch = 16;
     } else {
-      if (epoch < kEpoch) epoch *= 2;
+      if (epoch < kEpoch) epoch = leap ? kEpoch : 2 * epoch;
       if (len == kEpoch) stretch = first_stretch;
     }
   }
   for (; i < n; ++i) {  // the last 0 to 3
-    reserve(st.fixed, 1);
+    reserve(st, 1);
     add_double(st, bits_of(x[i]));
   }
 }
@@ -630,49 +727,138 @@ void sum_all(const double *x, int32_t n, State &st, Way way, int32_t first_stret
 // ---------------------------------------------------------------------------
 // Rounding.
 
-// The magnitude of N in 32-bit words, least significant first, and its sign:
-// words base .. size - 1; those below base are zero, those from size up too.
+// The magnitude of N in 64-bit limbs, least significant first, and its sign:
+// limbs base .. size - 1 hold M = 2^half |N|; those below base are zero,
+// those from size up too. 35 limbs: N < 2^2129, and the carry limbs of the
+// two ways in below.
+constexpr int kLimbs = 35;
 struct Magnitude {
-  u32 w[kChunks + 1];
+  u64 w[kLimbs];
   int base, size;
+  int half;  // 1: M is in units of 2^-1075
   bool negative;
 };
 
-// Two's complement over the words in use: 2^(32 size) minus the magnitude
-// (the words below base are zero and stay so).
+// Two's complement over the limbs in use: 2^(64 size) minus the magnitude
+// (the limbs below base are zero and stay so): the lowest nonzero limb
+// negated, the ones above it inverted.
 inline void negate(Magnitude &m) {
-  u64 c = 1;
-  for (int i = m.base; i < m.size; ++i) {
-    const u64 v = u64{static_cast<u32>(~m.w[i])} + c;
-    m.w[i] = static_cast<u32>(v);
-    c = v >> 32;
-  }
+  int i = m.base;
+  while (i < m.size && m.w[i] == 0) ++i;
+  if (i == m.size) return;
+  m.w[i] = ~m.w[i] + 1;
+  for (++i; i < m.size; ++i) m.w[i] = ~m.w[i];
 }
 
-// Carries the chunks into 32-bit words: d_i = c[i][0] - c[i][1] (|d_i| < 2^63),
-// then v = d_i + carry, word = v mod 2^32, carry = (v - word) / 2^32 (exact).
-// |carry| stays below 2^31 + 2, so v never overflows.
+// The small superaccumulator into limbs: d_i = c[i][0] - c[i][1] (|d_i| <
+// 2^63), then v = d_i + carry, word = v mod 2^32, carry = (v - word) / 2^32
+// (exact). |carry| stays below 2^31 + 2, so v never overflows. Words 2 l and
+// 2 l + 1 make limb l (a chunk below lo is zero).
 inline void normalise(const Fixed &f, Magnitude &out) {
-  out.base = f.lo <= f.hi ? f.lo : 0;
-  const int top = f.lo <= f.hi ? f.hi : -1;
+  out.negative = false;
+  out.half = 0;
+  if (f.lo > f.hi) {
+    out.base = out.size = 0;
+    return;
+  }
+  const int first = f.lo & ~1;
+  out.base = first >> 1;
   i64 carry = 0;
-  for (int i = out.base; i <= top; ++i) {
-    const i64 v = static_cast<i64>(f.c[i][0] - f.c[i][1]) + carry;
+  for (int i = first; i <= f.hi; ++i) {
+    const i64 v = (i < f.lo ? 0 : static_cast<i64>(f.c[i][0] - f.c[i][1])) + carry;
     const u64 word = static_cast<u64>(v) & kLow32;
-    out.w[i] = static_cast<u32>(word);
+    if (i & 1) {
+      out.w[i >> 1] |= word << 32;
+    } else {
+      out.w[i >> 1] = word;
+    }
     carry = (v - static_cast<i64>(word)) / (i64{1} << 32);
   }
-  // N = words + carry * 2^(32 (top + 1)) with |carry| < 2^32: the carry as
-  // one more word, in two's complement when negative.
-  out.size = top + 2;
-  out.w[top + 1] = static_cast<u32>(static_cast<u64>(carry) & kLow32);
+  // N = words + carry * 2^(32 t), t = hi + 1: the carry in two's complement
+  // from word t up, sign-extended through its limb (and the next one when t
+  // is odd).
+  const int t = f.hi + 1;
+  const u64 c = static_cast<u64>(carry);
+  if (t & 1) {
+    out.w[t >> 1] |= c << 32;
+    out.w[(t >> 1) + 1] = static_cast<u64>(carry >> 32);  // arithmetic: the sign
+    out.size = (t >> 1) + 2;
+  } else {
+    out.w[t >> 1] = c;
+    out.size = (t >> 1) + 1;
+  }
   out.negative = carry < 0;
   if (out.negative) negate(out);
 }
 
-inline int bit_length32(u32 v) {
+// A signed 128-bit accumulator for sums of a few 64-bit words: add and
+// subtract them, then take the low limb and keep the rest (floor division
+// by 2^64). Exact while the value stays within +-2^127. (Two words rather
+// than __int128, which GCC moves through the stack here.)
+struct Wide {
+  u64 lo = 0;
+  i64 hi = 0;
+  void add(u64 a) { lo += a, hi += lo < a; }
+  void sub(u64 a) { hi -= lo < a, lo -= a; }
+  void add(const Wide &a) { add(a.lo), hi += a.hi; }
+  u64 take() {
+    const u64 limb = lo;
+    lo = static_cast<u64>(hi), hi = hi < 0 ? -1 : 0;
+    return limb;
+  }
+};
+
+// The group sums into limbs: M = N' = P - Q in units of 2^-1075 (half = 1),
+// limb k of it lo of group k plus hi of group k - 1 (both signs), within
+// +-2^65, plus the carry, which stays within +-2^2 [Knuth, TAOCP 2, 4.3.1,
+// Alg. A and S]. Each limb's part is summed on its own, so that only one
+// addition a limb waits for the carry. Out of line: inlined, GCC keeps the
+// carries on the stack.
 #if defined(__GNUC__)
-  return v ? 32 - __builtin_clz(v) : 0;
+__attribute__((noinline))
+#endif
+void normalise(const Groups &gs, Magnitude &out) {
+  int first = gs.first, last = gs.last;
+  const auto used = [&gs](int g) {
+    return (gs.lo[g] | gs.hi[g] | gs.lo[kGroups + g] | gs.hi[kGroups + g]) != 0;
+  };
+  while (first <= last && !used(first)) ++first;
+  while (last > first && !used(last)) --last;
+  const bool over = (gs.over[0][0] | gs.over[0][1] | gs.over[1][0] | gs.over[1][1]) != 0;
+  out.negative = false;
+  out.half = 1;
+  if (first > last && !over) {
+    out.base = out.size = 0;
+    return;
+  }
+  if (over) last = kGroups - 1;  // and group 32 above (carry passes brought all into use)
+  Wide acc;
+  u64 hp = 0, hq = 0;  // hi of group k - 1
+  for (int k = first; k <= last; ++k) {
+    Wide part;
+    part.add(gs.lo[k]), part.add(hp), part.sub(gs.lo[kGroups + k]), part.sub(hq);
+    hp = gs.hi[k], hq = gs.hi[kGroups + k];
+    acc.add(part);
+    out.w[k] = acc.take();
+  }
+  if (over) {
+    acc.add(gs.over[0][0]), acc.add(hp), acc.sub(gs.over[1][0]), acc.sub(hq);
+    hp = gs.over[0][1], hq = gs.over[1][1];
+    out.w[kGroups] = acc.take();
+    last = kGroups;
+  }
+  acc.add(hp), acc.sub(hq);
+  out.w[last + 1] = acc.take();
+  // What is left is the sign: |N'| < 2^(64 (last + 2)), as P and Q are.
+  out.base = first;
+  out.size = last + 2;
+  out.negative = acc.take() != 0;
+  if (out.negative) negate(out);
+}
+
+inline int bit_length64(u64 v) {
+#if defined(__GNUC__)
+  return v ? 64 - __builtin_clzll(v) : 0;
 #else
   int l = 0;
   for (; v; v >>= 1) ++l;
@@ -692,16 +878,14 @@ inline Top top_bits(const Magnitude &m) {
   int i = m.size - 1;
   while (i >= m.base && m.w[i] == 0) --i;
   if (i < m.base) return t;
-  const int lw = bit_length32(m.w[i]);
-  t.length = 32 * i + lw;
-  // Three words from i down give at least 65 bits: w[i] has lw >= 1 bits.
-  const auto word = [&m](int j) { return j >= m.base ? u64{m.w[j]} : 0; };
-  const u64 w0 = m.w[i], w1 = word(i - 1), w2 = word(i - 2);
-  const unsigned up = static_cast<unsigned>(32 - lw);  // 0 .. 31: bit L-1 to bit 63
-  const u64 hi = w0 << 32 | w1;
-  t.window = up ? (hi << up) | (w2 >> (32 - up)) : hi;
-  bool sticky = up ? (w2 << (32 + up)) != 0 : w2 != 0;  // bits of w2 below the window
-  for (int j = i - 3; j >= m.base && !sticky; --j) sticky = m.w[j] != 0;
+  const int lw = bit_length64(m.w[i]);
+  t.length = 64 * i + lw - m.half;  // of N: M has the same top bits
+  // Two limbs from i down give at least 65 bits: w[i] has lw >= 1 bits.
+  const u64 w0 = m.w[i], w1 = i - 1 >= m.base ? m.w[i - 1] : 0;
+  const unsigned up = static_cast<unsigned>(64 - lw);  // 0 .. 63: bit L-1 to bit 63
+  t.window = up ? (w0 << up) | (w1 >> (64 - up)) : w0;
+  bool sticky = (w1 << up) != 0;  // bits of w1 below the window
+  for (int j = i - 2; j >= m.base && !sticky; --j) sticky = m.w[j] != 0;
   t.sticky = sticky;
   return t;
 }
@@ -735,18 +919,23 @@ inline Rounded round_top(const Top &t) {
 // Leaves the remainder N - s: the bits of N below 2^cut when s was rounded
 // down; 2^cut minus them (and the sign flipped) when it was rounded up.
 inline void remainder_below(Magnitude &m, int cut, bool up) {
-  if (up) {
-    // 2^(32 size) - N, then the bits below cut: 2^cut - (N mod 2^cut), as
-    // N mod 2^cut > 0 when rounded up.
-    negate(m);
-    m.negative = !m.negative;
+  cut += m.half;  // in the units of M
+  const int limb = cut >> 6, bit = cut & 63;
+  const u64 below = (u64{1} << bit) - 1;
+  if (limb < m.base) {
+    m.size = m.base;  // nothing below cut (and so not rounded up)
+    return;
   }
-  const int word = cut >> 5, bit = cut & 31;
-  if (word < m.base) {
-    m.size = m.base;  // nothing below cut
-  } else if (word < m.size) {
-    m.w[word] &= static_cast<u32>((u64{1} << bit) - 1);
-    m.size = word + 1;
+  if (limb < m.size) {
+    m.w[limb] &= below;
+    m.size = limb + 1;
+  }
+  if (up) {
+    // R = N mod 2^cut > 0 when rounded up: 2^(64 size) - R, then its bits
+    // below cut, 2^cut - R.
+    negate(m);
+    m.w[m.size - 1] &= below;
+    m.negative = !m.negative;
   }
 }
 
@@ -754,41 +943,25 @@ inline double with_sign(u64 magnitude, bool negative) {
   return magnitude == 0 ? 0.0 : from_bits(magnitude | (negative ? kSignBit : 0));
 }
 
-// s = RN(exact sum), e = RN(exact sum - s), the large superaccumulator for
-// the direct way if `large`.
-void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool large) {
-  State st;
-  clear(st.fixed);
-  if (!large) {
-    Groups gs;  // cleared when first needed
-    bool used = false;
-    sum_all(x, n, st, way, 256, [&](const double *p, int32_t len) {
-      if (!used) std::memset(gs.w, 0, sizeof gs.w), used = true;
-      groups_run(gs, p, len, st);
-    });
-    if (used) groups_empty(gs, st);
+// The result when inf or NaN came in; false if none did.
+inline bool special_result(const Specials &sp, double *s, double *e) {
+  if (!sp.any()) return false;
+  // IEEE 754: NaN in, NaN out; inf + (-inf) is invalid; inf + finite = inf.
+  if (sp.nan || (sp.pos_inf && sp.neg_inf)) {
+    *s = from_bits(kQuietNaN);
   } else {
-    Large big;  // cleared when first needed
-    bool armed = false;
-    sum_all(x, n, st, way, 64, [&](const double *p, int32_t len) {
-      if (!armed) arm(big), armed = true;
-      slots_run(big, p, len, st);
-    });
-    if (armed) slots_empty(big, st);
+    *s = from_bits(sp.neg_inf ? kInfinity | kSignBit : kInfinity);
   }
-  const Specials &sp = st.specials;
-  if (sp.any()) {
-    // IEEE 754: NaN in, NaN out; inf + (-inf) is invalid; inf + finite = inf.
-    if (sp.nan || (sp.pos_inf && sp.neg_inf)) {
-      *s = from_bits(kQuietNaN);
-    } else {
-      *s = from_bits(sp.neg_inf ? kInfinity | kSignBit : kInfinity);
-    }
-    *e = from_bits(kQuietNaN);
-    return;
-  }
-  Magnitude mag;
-  normalise(st.fixed, mag);
+  *e = from_bits(kQuietNaN);
+  return true;
+}
+
+// s = RN(N), e = RN(N - s). Out of line: inlined into the caller, GCC
+// spills its state.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void round_out(Magnitude &mag, double *s, double *e) {
   const Rounded r = round_top(top_bits(mag));
   *s = with_sign(r.bits, mag.negative);  // an exact zero is +0
   if (r.bits == kInfinity) {             // rounded beyond the largest double
@@ -797,6 +970,32 @@ void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool la
   }
   remainder_below(mag, r.cut, r.up);
   *e = with_sign(round_top(top_bits(mag)).bits, mag.negative);
+}
+
+// s = RN(exact sum), e = RN(exact sum - s): the group sums for short arrays,
+// the large superaccumulator for the direct way if `large`.
+void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool large) {
+  Magnitude mag;
+  if (!large) {
+    Groups gs;
+    clear(gs);
+    sum_all(x, n, gs, way, 256, true, [&gs](const double *p, int32_t len) { groups_run(gs, p, len); });
+    if (special_result(gs.specials, s, e)) return;
+    normalise(gs, mag);
+  } else {
+    State st;
+    clear(st.fixed);
+    Large big;  // cleared when first needed
+    bool armed = false;
+    sum_all(x, n, st, way, 64, false, [&](const double *p, int32_t len) {
+      if (!armed) arm(big), armed = true;
+      slots_run(big, p, len, st);
+    });
+    if (armed) slots_empty(big, st);
+    if (special_result(st.specials, s, e)) return;
+    normalise(st.fixed, mag);
+  }
+  round_out(mag, s, e);
 }
 
 }  // namespace

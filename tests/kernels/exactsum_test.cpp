@@ -108,11 +108,12 @@ std::vector<double> mixed(Rng &r, std::size_t n, int special_percent) {
 }
 
 // Lengths around the fast path's runs of 4 and epochs (64, 128, ... 1024
-// elements) and the switch to the large superaccumulator (4096).
+// elements; on short arrays 16, then 1024), the switch to the large
+// superaccumulator (4096).
 TEST(ExactsumWays, AgreeByBitsOnEveryLength) {
   Rng r(seed_from_env(), "exactsum/ways");
   const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 63, 64, 65, 68, 191, 192, 193, 1023, 1024, 1025,
-                         4095, 4096, 4097, 4101, 9000};
+                         1040, 1041, 4095, 4096, 4097, 4101, 9000};
   for (int n : lengths)
     for (int special : {0, 0, 1}) {
       expect_all_ways_agree(mixed(r, static_cast<std::size_t>(n), special),
@@ -184,19 +185,24 @@ TEST(ExactsumLimits, SlotsSpillAtTheirTopBit) {
   }
 }
 
-// The small superaccumulator at its largest: every chunk piece as large as
-// it gets (2^53 - 1 shifted to each of the 32 positions of a chunk), both
-// signs, and the carry passes of the test build on top.
-TEST(ExactsumLimits, SmallAccumulatorTakesItsLargestPieces) {
-  for (int shift = 0; shift < 32; ++shift) {
+// The integer accumulators at their largest: every piece as large as it gets
+// (2^53 - 1 shifted to each of the 32 positions of a chunk of the small
+// superaccumulator and the 64 of a group sum), both signs, and the carry
+// passes of the test build on top; and 4096 equal elements, one sign's group
+// sum at its bound (4096 (2^53 - 1) 2^63 < 2^128), whose sum is 4096 v.
+TEST(ExactsumLimits, IntegerAccumulatorsTakeTheirLargestPieces) {
+  for (int shift = 0; shift < 64; ++shift) {
     const double v = from_fields(0, static_cast<unsigned>(1 + 1024 + shift), kFractionMask);
     std::vector<double> x(4096, v);
+    EXPECT_SAME_OUT(exact(x), (Out{4096 * v, 0.0})) << "4096 equal at shift " << shift;
+    expect_all_ways_agree(x, "4096 equal at shift " + std::to_string(shift));
     for (std::size_t i = 0; i < x.size(); i += 3) x[i] = -x[i] * 0.5;
     expect_all_ways_agree(x, "pieces at shift " + std::to_string(shift));
   }
   // The top exponents, through the group sums of short arrays: 2^15 times
   // DBL_MAX and 2^15 - 1 times -DBL_MAX leave DBL_MAX, and the high word of
-  // each sign's top group passes 2^32 (2^18 an element).
+  // each sign's top group (2^51 an element) would pass 2^64 but for the
+  // carry passes into what lies beyond it.
   std::vector<double> top(std::size_t{1} << 16, kMax);
   for (std::size_t i = 1; i < top.size(); i += 2) top[i] = -kMax;
   top.pop_back();
