@@ -244,8 +244,7 @@ void spill(u64 *table, unsigned j, u64 b, State &st) {
 inline u64 mantissa_plus_implicit(u64 b) { return (b & kFraction) | kImplicit; }
 
 inline void slot_step(u64 *table, const double *p, State &st) {
-  u64 b;
-  std::memcpy(&b, p, sizeof b);
+  const u64 b = bits_of(*p);
   const unsigned j = static_cast<unsigned>(b >> 52);
   const u64 v = table[j] + mantissa_plus_implicit(b);
   table[j] = v;
