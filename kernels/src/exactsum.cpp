@@ -435,6 +435,11 @@ void add_odd(Groups &gs, u64 b) {
   }
 }
 
+// A normal double into the group sums, its group in use; one addition.
+inline void add_normal(Groups &gs, u64 b) {
+  add_shifted(gs, static_cast<unsigned>(b >> 58), (b & kFraction) | kImplicit, static_cast<unsigned>(b >> 52) & 63u);
+}
+
 // Any double into the group sums, its group in use; one addition.
 inline void add_in_use(Groups &gs, u64 b) {
   const unsigned j = static_cast<unsigned>(b >> 52);  // sign, exponent field
@@ -442,7 +447,7 @@ inline void add_in_use(Groups &gs, u64 b) {
     add_odd(gs, b);
     return;
   }
-  add_shifted(gs, static_cast<unsigned>(b >> 58), (b & kFraction) | kImplicit, j & 63u);
+  add_normal(gs, b);
 }
 
 // Any double into the group sums; one addition, reserved by the caller.
@@ -452,6 +457,24 @@ inline void add_double(Groups &gs, u64 b) {
   add_in_use(gs, b);
 }
 
+#if KOVREL_SSE2
+// Whether p[0 .. 3] are all normal: no exponent field 0 or 2047, the only
+// fields whose bits 1 .. 10 are all clear once 1 is added. Tested on the high
+// 32 bits of each element, two elements at a time, in the vector unit, so
+// that the integer units keep to the additions.
+inline bool all_normal(const double *p) {
+  const __m128i one = _mm_set1_epi64x(int64_t{1} << 52), field = _mm_set1_epi64x(int64_t{0x7fe} << 52);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2));
+  const __m128i odd = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_add_epi64(a, one), field), zero),
+                                   _mm_cmpeq_epi32(_mm_and_si128(_mm_add_epi64(b, one), field), zero));
+  return (_mm_movemask_ps(_mm_castsi128_ps(odd)) & 0xa) == 0;  // the high halves' lanes
+}
+#else
+inline bool all_normal(const double *) { return false; }
+#endif
+
 // The direct way: all groups in use, four elements a step.
 void groups_run(Groups &gs, const double *x, int32_t n) {
   widen(gs, 0, kGroups - 1);
@@ -460,6 +483,13 @@ void groups_run(Groups &gs, const double *x, int32_t n) {
     reserve(gs, static_cast<u64>(len));
     int32_t i = 0;
     for (; i + 4 <= len; i += 4) {
+      if (all_normal(x + i)) {
+        add_normal(gs, bits_of(x[i]));
+        add_normal(gs, bits_of(x[i + 1]));
+        add_normal(gs, bits_of(x[i + 2]));
+        add_normal(gs, bits_of(x[i + 3]));
+        continue;
+      }
       add_in_use(gs, bits_of(x[i]));
       add_in_use(gs, bits_of(x[i + 1]));
       add_in_use(gs, bits_of(x[i + 2]));
@@ -685,15 +715,33 @@ class Extractor {
 // way for the tests, which must give the same bits.
 enum class Way { kAdaptive, kFastOnly, kDirectOnly };
 
+// Whether the first run of a try, p[0 .. 3], is sure to fail: a nonzero
+// normal element kSpread or more exponent fields below the largest one lies
+// below the unit 2^(M + 2k - 105) of the second level (M = the largest one's
+// exponent + 1 + kHeadroom), so it is no multiple of it. (Where M is raised
+// to kMinM no normal element lies that far below; inf and NaN fail anyway.)
+// Such a try is skipped: its outcome is known, and making it costs more.
+constexpr unsigned kSpread = 105 - kHeadroom - 2 * kLog2Epoch;
+inline bool sure_to_fail(const double *p) {
+  unsigned lo = 0x7ffu, hi = 0;
+  for (int k = 0; k < 4; ++k) {
+    const unsigned e = static_cast<unsigned>(bits_of(p[k]) >> 52) & 0x7ffu;
+    if (e == 0) continue;  // zeros pass, subnormals are left to the try
+    lo = e < lo ? e : lo;
+    hi = e > hi ? e : hi;
+  }
+  return hi >= lo + kSpread;
+}
+
 // The driver: epochs on the fast path, 16 elements long at first and, while
 // they go well, doubling up to kEpoch, or with `leap` (short arrays, where
 // each epoch's start and flush weigh more) kEpoch long from the second on.
 // An epoch in which more than 1 run in 16 failed (any run, in the short
 // ones) sends the next elements straight into the integer accumulators,
 // first_stretch elements at first and twice as many after each short epoch
-// that fails again (up to 2^16), before the next try. Short arrays start at
-// 256 (up to 4096 elements, where a failed try weighs more), longer ones at
-// 64.
+// that fails again (up to 2^16), before the next try; a try sure to fail is
+// not made. Short arrays start at 1024 (up to 4096 elements, where a failed
+// try weighs more), longer ones at 64.
 template <class Sum, class Direct>
 void sum_all(const double *x, int32_t n, Sum &st, Way way, int32_t first_stretch, bool leap, Direct direct) {
   Extractor<Sum> ex(st);
@@ -704,7 +752,8 @@ void sum_all(const double *x, int32_t n, Sum &st, Way way, int32_t first_stretch
       return;
     }
     const int32_t len = n - i >= epoch ? epoch : (n - i) & ~int32_t{3};
-    const auto done = ex.run(x + i, len / 4);
+    const bool skip = epoch == 16 && way == Way::kAdaptive && sure_to_fail(x + i);
+    const auto done = skip ? typename Extractor<Sum>::Outcome{0, true} : ex.run(x + i, len / 4);
     i += 4 * done.runs;
     if (done.failing && way == Way::kAdaptive) {
       const int32_t d = n - i < stretch ? n - i : stretch;
@@ -978,7 +1027,7 @@ void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool la
   if (!large) {
     Groups gs;
     clear(gs);
-    sum_all(x, n, gs, way, 256, true, [&gs](const double *p, int32_t len) { groups_run(gs, p, len); });
+    sum_all(x, n, gs, way, 1024, true, [&gs](const double *p, int32_t len) { groups_run(gs, p, len); });
     if (special_result(gs.specials, s, e)) return;
     normalise(gs, mag);
   } else {
