@@ -14,6 +14,7 @@
 // Both print ns per element and the ratio to the naive loop at each n.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -106,15 +107,18 @@ void run_kernel(benchmark::State &state, kernel_fn fn, Data d) {
 // Collects the per-element times while the console reporter prints as usual.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, std::map<int64_t, double>> ns_per_elem;
+  // ns per element by kernel and n: the median and the least of the repetitions
+  std::map<std::string, std::map<int64_t, double>> median, least;
 
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto &run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      if (run.error_occurred || run.run_type != Run::RT_Aggregate) continue;
+      auto *table = run.aggregate_name == "median" ? &median : run.aggregate_name == "least" ? &least : nullptr;
+      if (!table) continue;
       const std::string &name = run.run_name.function_name;
       const int64_t n = std::stoll(run.run_name.args);
-      ns_per_elem[name][n] = run.GetAdjustedRealTime() * to_ns(run.time_unit) / static_cast<double>(n);
+      (*table)[name][n] = run.GetAdjustedRealTime() * to_ns(run.time_unit) / static_cast<double>(n);
     }
   }
 
@@ -133,6 +137,7 @@ void add(const std::string &name, kernel_fn fn, Data d, const int32_t *sizes, si
   auto *b = benchmark::RegisterBenchmark(name.c_str(), run_kernel, fn, d);
   for (size_t i = 0; i < count; ++i) b->Arg(sizes[i]);
   b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false)->DisplayAggregatesOnly(true);
+  b->ComputeStatistics("least", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 std::string size_name(int32_t n) {
@@ -155,25 +160,13 @@ void row(const std::string &label, const std::map<int64_t, double> &t,
   std::printf("\n");
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+// The tables of one statistic t: the kernels on uniform data, the exact sum
+// on both data sets beside its targets.
+void print_tables(const char *title, std::map<std::string, std::map<int64_t, double>> &t) {
   const size_t nsizes = sizeof kSizes / sizeof kSizes[0];
   const size_t nexact = sizeof kExactSizes / sizeof kExactSizes[0];
-  for (const auto &m : kMethods) add(m.name, m.fn, kUniform, kSizes, nsizes);
-  // Each size's naive loop right before its exact sum, so that the two times
-  // of a ratio are taken as close together as they can be.
-  for (Data d : {kUniform, kIllConditioned})
-    for (size_t i = 0; i < nexact; ++i) {
-      add(std::string("naive/") + kDataNames[d], naive_sum, d, kExactSizes + i, 1);
-      add(std::string("kovrel_exactsum/") + kDataNames[d], kovrel_exactsum, d, kExactSizes + i, 1);
-    }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto &t = reporter.ns_per_elem;
 
-  std::printf("\nMedian of 5 repetitions; ns per element, ratio = time / time of the naive loop\n");
+  std::printf("\n%s; ns per element, ratio = time / time of the naive loop\n", title);
   std::printf("%-26s |", "kernel (chain), uniform");
   for (int32_t n : kSizes) std::printf(" n=%-14s |", size_name(n).c_str());
   std::printf("\n");
@@ -191,5 +184,26 @@ int main(int argc, char **argv) {
   }
   std::printf("%-26s | %16s | %16s | %16s | %16s | %16s |\n", "target (exactsum)", "4x", "1.5x", "1.0x",
               "1.0x", "1.0x");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const size_t nsizes = sizeof kSizes / sizeof kSizes[0];
+  const size_t nexact = sizeof kExactSizes / sizeof kExactSizes[0];
+  for (const auto &m : kMethods) add(m.name, m.fn, kUniform, kSizes, nsizes);
+  // Each size's naive loop right before its exact sum, so that the two times
+  // of a ratio are taken as close together as they can be.
+  for (Data d : {kUniform, kIllConditioned})
+    for (size_t i = 0; i < nexact; ++i) {
+      add(std::string("naive/") + kDataNames[d], naive_sum, d, kExactSizes + i, 1);
+      add(std::string("kovrel_exactsum/") + kDataNames[d], kovrel_exactsum, d, kExactSizes + i, 1);
+    }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_tables("Least of 5 repetitions (interference from the rest of the machine only adds time)",
+               reporter.least);
+  print_tables("Median of 5 repetitions", reporter.median);
   return 0;
 }
