@@ -268,9 +268,113 @@ void spill_step(u64 *slots, const double *p, State &st) {
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#  define KOVREL_SLOTS_ASM 1
+// The four-element steps of slots_run below on x86-64, written out: the
+// compilers keep addresses and values of the step on the stack (GCC 12: 47
+// instructions a step), here it takes 36, and the spread data of the
+// benchmark went from about 1.2x to 1.0x-1.1x the naive loop's time at 2^16
+// (docs/speed.md). The same step: all four slots read before any is written,
+// the shared-slot cases as in the C loop, the same order of the writes. Two
+// loops:
+//  - 1: the step for slots all apart; where element 2 meets element 0 or 3
+//    meets 1, it leaves for
+//  - 5: the step with selects (cmove), for the next 16 steps at least, so
+//    that data whose slots meet at random (a few exponents, signs mixed)
+//    does not mispredict a branch a step.
+// Returns where it stopped: end, or the step whose values showed a top bit
+// (its slots written), which the caller takes apart and steps over.
+// Registers: 13 (the frame pointer stays free for builds that keep it).
+#  define KOVREL_STEP_LOAD                                                   \
+  "mov (%[p]), %[b0]\n\t"                                                    \
+  "mov 8(%[p]), %[b1]\n\t"                                                   \
+  "mov 16(%[p]), %[b2]\n\t"                                                  \
+  "mov 24(%[p]), %[b3]\n\t"                                                  \
+  "mov %[b0], %[j0]\n\t"   /* j = sign and exponent field */                 \
+  "shr $52, %[j0]\n\t"                                                       \
+  "mov %[b1], %[j1]\n\t"                                                     \
+  "shr $52, %[j1]\n\t"                                                       \
+  "mov %[b2], %[j2]\n\t"                                                     \
+  "shr $52, %[j2]\n\t"                                                       \
+  "mov %[b3], %[j3]\n\t"                                                     \
+  "shr $52, %[j3]\n\t"                                                       \
+  "and %[frac], %[b0]\n\t" /* b = fraction + 2^52 */                         \
+  "or %[one], %[b0]\n\t"                                                     \
+  "and %[frac], %[b1]\n\t"                                                   \
+  "or %[one], %[b1]\n\t"                                                     \
+  "and %[frac], %[b2]\n\t"                                                   \
+  "or %[one], %[b2]\n\t"                                                     \
+  "and %[frac], %[b3]\n\t"                                                   \
+  "or %[one], %[b3]\n\t"
+#  define KOVREL_STEP_STORE                                                  \
+  "mov %[b0], (%[t],%[j0],8)\n\t"                                            \
+  "mov %[b1], %c[off](%[t],%[j1],8)\n\t"                                     \
+  "mov %[b2], (%[t],%[j2],8)\n\t"                                            \
+  "mov %[b3], %c[off](%[t],%[j3],8)\n\t"                                     \
+  "or %[b1], %[b0]\n\t"                                                      \
+  "or %[b3], %[b2]\n\t"                                                      \
+  "or %[b2], %[b0]\n\t"                                                      \
+  "js 9f\n\t"              /* a top bit set: stop at this step */            \
+  "add $32, %[p]\n\t"                                                        \
+  "cmp %[end], %[p]\n\t"
+inline const double *slots_steps(u64 *t, const double *p, const double *end) {
+  u64 b0, b1, b2, b3, j0, j1, j2, j3, frac = kFraction;
+  uint32_t left = 0;
+  __asm__ volatile(
+      "cmp %[end], %[p]\n\t"
+      "jae 9f\n"
+      "1:\n\t" KOVREL_STEP_LOAD
+      "cmp %[j0], %[j2]\n\t"
+      "je 6f\n\t"
+      "cmp %[j1], %[j3]\n\t"
+      "je 6f\n\t"
+      "add (%[t],%[j0],8), %[b0]\n\t"
+      "add %c[off](%[t],%[j1],8), %[b1]\n\t"
+      "add (%[t],%[j2],8), %[b2]\n\t"
+      "add %c[off](%[t],%[j3],8), %[b3]\n\t" KOVREL_STEP_STORE
+      "jb 1b\n\t"
+      "jmp 9f\n"
+      "4:\n\t" KOVREL_STEP_LOAD
+      "5:\n\t"
+      "add (%[t],%[j0],8), %[b0]\n\t"
+      "add %c[off](%[t],%[j1],8), %[b1]\n\t"
+      "mov (%[t],%[j2],8), %[frac]\n\t"  // frac serves as the spare register
+      "cmp %[j0], %[j2]\n\t"
+      "cmove %[b0], %[frac]\n\t"
+      "add %[frac], %[b2]\n\t"
+      "mov %c[off](%[t],%[j3],8), %[frac]\n\t"
+      "cmp %[j1], %[j3]\n\t"
+      "cmove %[b1], %[frac]\n\t"
+      "add %[frac], %[b3]\n\t"
+      "movabs $0xfffffffffffff, %[frac]\n\t" KOVREL_STEP_STORE
+      "jae 9f\n\t"
+      "subl $1, %[left]\n\t"
+      "jnz 4b\n\t"
+      "jmp 1b\n"
+      "6:\n\t"
+      "movl $16, %[left]\n\t"
+      "jmp 5b\n"
+      "9:\n"
+      : [p] "+r"(p), [b0] "=&r"(b0), [b1] "=&r"(b1), [b2] "=&r"(b2), [b3] "=&r"(b3), [j0] "=&r"(j0),
+        [j1] "=&r"(j1), [j2] "=&r"(j2), [j3] "=&r"(j3), [frac] "+r"(frac), [left] "+m"(left)
+      : [t] "r"(t), [end] "rm"(end), [one] "r"(kImplicit), [off] "i"(kStride * sizeof(u64))
+      : "cc", "memory");
+  return p;
+}
+#  undef KOVREL_STEP_LOAD
+#  undef KOVREL_STEP_STORE
+#else
+#  define KOVREL_SLOTS_ASM 0
+#endif
+
 void slots_run(Large &big, const double *x, int32_t n, State &st) {
   u64 *const t = big.slot;  // table 0 at t, table 1 at t + kStride
   int32_t i = 0;
+#if KOVREL_SLOTS_ASM
+  const double *const end = x + (n & ~int32_t{3});
+  for (const double *p = x; (p = slots_steps(t, p, end)) != end; p += 4) spill_step(t, p, st);
+  i = n & ~int32_t{3};
+#endif
   for (; i + 4 <= n; i += 4) {
     const u64 b0 = bits_of(x[i]), b1 = bits_of(x[i + 1]), b2 = bits_of(x[i + 2]), b3 = bits_of(x[i + 3]);
     const unsigned j0 = static_cast<unsigned>(b0 >> 52), j1 = static_cast<unsigned>(b1 >> 52) + kStride;
