@@ -177,6 +177,20 @@ inline void add_double(State &st, u64 b) {
   if (m) add_wide(st.fixed, static_cast<unsigned>(b >> 63), m, position(ex));
 }
 
+// The fast path and the slot steps stream through x at a few operations an
+// element, so that an array that does not fit the caches waits on memory: a
+// hint 4 KiB ahead keeps the reads in flight (one a run or step of 4; no
+// effect on any value, and a hint past the end of x is never a fault).
+// The address is formed as an integer: no pointer past the end of x.
+constexpr std::uintptr_t kPrefetchAhead = 4096;  // bytes
+inline void prefetch_ahead(const double *x) {
+#if defined(__GNUC__)
+  __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(x) + kPrefetchAhead));
+#else
+  (void)x;
+#endif
+}
+
 // ---------------------------------------------------------------------------
 // Large superaccumulator: one 64-bit slot per sign and exponent field, which
 // adds the integer mantissas m < 2^53 of its elements as they come. [Neal
@@ -193,7 +207,9 @@ inline void add_double(State &st, u64 b) {
 //   read waits on, or is caught ahead of, a write of its own step. On the
 //   machine measured (docs/speed.md), the plain step of one read and one
 //   write per element ran at one of several speeds from run to run, up to 3
-//   times apart; this one keeps to one speed.
+//   times apart; this one is steadier and, in the median, faster. On x86-64
+//   it is written out (slots_steps).
+// - The reads of x are hinted 4 KiB ahead, as on the fast path.
 // - Every element adds its stored fraction plus 2^52, the implicit bit of a
 //   normal double. Bound: a slot starts a step below 2^63 and takes at most
 //   two values below 2^53 in it, so it cannot wrap before its top bit is
@@ -272,11 +288,11 @@ void spill_step(u64 *slots, const double *p, State &st) {
 #  define KOVREL_SLOTS_ASM 1
 // The four-element steps of slots_run below on x86-64, written out: the
 // compilers keep addresses and values of the step on the stack (GCC 12: 47
-// instructions a step), here it takes 36, and the spread data of the
-// benchmark went from about 1.2x to 1.0x-1.1x the naive loop's time at 2^16
-// (docs/speed.md). The same step: all four slots read before any is written,
-// the shared-slot cases as in the C loop, the same order of the writes. Two
-// loops:
+// instructions a step), here it takes 37 with the read-ahead hint, and the
+// spread data of the benchmark went from about 1.15x to 1.0x the naive loop's
+// time at 2^16, from 1.1x to 0.8x at 2^21 (docs/speed.md). The same step as
+// the C loop: all four slots read before any is written, the shared-slot
+// cases alike, the same order of the writes. Two loops:
 //  - 1: the step for slots all apart; where element 2 meets element 0 or 3
 //    meets 1, it leaves for
 //  - 5: the step with selects (cmove), for the next 16 steps at least, so
@@ -286,6 +302,7 @@ void spill_step(u64 *slots, const double *p, State &st) {
 // (its slots written), which the caller takes apart and steps over.
 // Registers: 13 (the frame pointer stays free for builds that keep it).
 #  define KOVREL_STEP_LOAD                                                   \
+  "prefetcht0 %c[ahead](%[p])\n\t" /* a hint: never faults */                \
   "mov (%[p]), %[b0]\n\t"                                                    \
   "mov 8(%[p]), %[b1]\n\t"                                                   \
   "mov 16(%[p]), %[b2]\n\t"                                                  \
@@ -357,7 +374,8 @@ inline const double *slots_steps(u64 *t, const double *p, const double *end) {
       "9:\n"
       : [p] "+r"(p), [b0] "=&r"(b0), [b1] "=&r"(b1), [b2] "=&r"(b2), [b3] "=&r"(b3), [j0] "=&r"(j0),
         [j1] "=&r"(j1), [j2] "=&r"(j2), [j3] "=&r"(j3), [frac] "+r"(frac), [left] "+m"(left)
-      : [t] "r"(t), [end] "rm"(end), [one] "r"(kImplicit), [off] "i"(kStride * sizeof(u64))
+      : [t] "r"(t), [end] "rm"(end), [one] "r"(kImplicit), [off] "i"(kStride * sizeof(u64)),
+        [ahead] "i"(kPrefetchAhead)
       : "cc", "memory");
   return p;
 }
@@ -376,6 +394,7 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
   i = n & ~int32_t{3};
 #endif
   for (; i + 4 <= n; i += 4) {
+    prefetch_ahead(x + i);
     const u64 b0 = bits_of(x[i]), b1 = bits_of(x[i + 1]), b2 = bits_of(x[i + 2]), b3 = bits_of(x[i + 3]);
     const unsigned j0 = static_cast<unsigned>(b0 >> 52), j1 = static_cast<unsigned>(b1 >> 52) + kStride;
     const unsigned j2 = static_cast<unsigned>(b2 >> 52), j3 = static_cast<unsigned>(b3 >> 52) + kStride;
@@ -686,19 +705,6 @@ inline vec vhigh(vec aa, vec ab, limit_t limit) {
 }
 #endif
 
-// The fast path streams through x at a few operations an element, so that
-// an array that does not fit the caches waits on memory: a hint 4 KiB ahead
-// keeps the reads in flight (one a run of 4; no effect on any value, and a
-// hint past the end of x is never a fault).
-// The address is formed as an integer: no pointer past the end of x.
-constexpr std::uintptr_t kPrefetchAhead = 4096;  // bytes
-inline void prefetch_ahead(const double *x) {
-#if defined(__GNUC__)
-  __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(x) + kPrefetchAhead));
-#else
-  (void)x;
-#endif
-}
 
 // Sum is the fixed-point sum the parts go into: State (its small
 // superaccumulator) or Groups, each with reserve() and add_double().
