@@ -415,10 +415,14 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
 // The slots into the fixed-point sum, those of both tables together: each is
 // below 2^63 after slots_run, so their sum v fits 64 bits. The slots of 32
 // exponent positions at a time (p = p0 + k, k < 32) are first added up as
-// sum of v * 2^k in 128 bits (hi, lo), by Horner's rule from the top slot
-// down: (hi, lo) = 2 (hi, lo) + v. Below 2^64 * 2^32 = 2^96: no overflow.
-// Then the group goes in as two pieces, so that the shifts and carries of
-// the chunks come once a group rather than once a slot. Exact.
+// S = sum of v * 2^k in 128 bits (hi, lo), below 2^64 * 2^32 = 2^96, and go
+// in as two pieces, so that the shifts and carries of the chunks come once a
+// group rather than once a slot. Exact.
+// With SSE2, two slots a step: v = a + 2^32 b (a, b < 2^32), and
+// A = sum of a * 2^k and B = sum of b * 2^k are each below 2^32 * 2^32 =
+// 2^64, products of 32-bit halves (pmuludq) with no carry to follow; then
+// S = A + 2^32 B. Else Horner's rule from the top slot down: (hi, lo) =
+// 2 (hi, lo) + v.
 void slots_empty(const Large &big, State &st) {
   Fixed &f = st.fixed;
   widen(f, 0, kChunks - 1);
@@ -427,14 +431,32 @@ void slots_empty(const Large &big, State &st) {
   for (unsigned sign = 0; sign < 2; ++sign)
     for (unsigned p0 = 0; p0 < 2046; p0 += 32) {
       const unsigned j = sign << 11 | (p0 + 1);  // slot of position p0: exponent field p0 + 1
-      const unsigned count = p0 + 32 <= 2046 ? 32 : 2046 - p0;  // not the armed slot of 2047
+      const unsigned count = p0 + 32 <= 2046 ? 32 : 2046 - p0;  // not the armed slot of 2047; even
       u64 lo = 0, hi = 0;
+#if KOVREL_SSE2
+      const auto load = [](const u64 *q) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)); };
+      __m128i a = _mm_setzero_si128(), b = a;
+      __m128i w = _mm_set_epi32(0, 2, 0, 1);  // 2^k, 2^(k + 1) for the slots k, k + 1
+      for (unsigned k = 0; k < count; k += 2) {
+        const __m128i v = _mm_add_epi64(load(t0 + j + k), load(t1 + j + k));
+        a = _mm_add_epi64(a, _mm_mul_epu32(v, w));  // the low halves
+        b = _mm_add_epi64(b, _mm_mul_epu32(_mm_srli_epi64(v, 32), w));
+        w = _mm_slli_epi64(w, 2);
+      }
+      u64 pa[2], pb[2];
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(pa), a);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(pb), b);
+      const u64 sa = pa[0] + pa[1], sb = pb[0] + pb[1];  // A, B: below 2^64
+      lo = sa + (sb << 32);
+      hi = (sb >> 32) + (lo < sa);
+#else
       for (unsigned k = count; k-- > 0;) {
         const u64 v = t0[j + k] + t1[j + k];
         hi = hi << 1 | lo >> 63;
         lo = (lo << 1) + v;
         hi += lo < v;
       }
+#endif
       if (lo | hi) {
         add_raw(f, sign, lo, p0);
         add_raw(f, sign, hi, p0 + 64);
