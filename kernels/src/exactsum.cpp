@@ -287,8 +287,8 @@ void spill_step(u64 *slots, const double *p, State &st) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #  define KOVREL_SLOTS_ASM 1
 // The four-element steps of slots_run below on x86-64, written out: the
-// compilers keep addresses and values of the step on the stack (GCC 12: 47
-// instructions a step), here it takes 37 with the read-ahead hint, and the
+// compilers keep addresses and values of the step on the stack (GCC 12: 46
+// instructions a step), here it takes 39, 40 with the read-ahead hint, and the
 // spread data of the benchmark went from about 1.15x to 1.0x the naive loop's
 // time at 2^16, from 1.1x to 0.8x at 2^21 (docs/speed.md). The same step as
 // the C loop: all four slots read before any is written, the shared-slot
@@ -726,7 +726,6 @@ inline vec vhigh(vec aa, vec ab, limit_t limit) {
   return vor(vnot_le(aa, vsplat(limit)), vnot_le(ab, vsplat(limit)));
 }
 #endif
-
 
 // Sum is the fixed-point sum the parts go into: State (its small
 // superaccumulator) or Groups, each with reserve() and add_double().
