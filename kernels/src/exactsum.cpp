@@ -284,7 +284,7 @@ void spill_step(u64 *slots, const double *p, State &st) {
   }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__LP64__) && defined(__GNUC__)
 #  define KOVREL_SLOTS_ASM 1
 // The four-element steps of slots_run below on x86-64, written out: the
 // compilers keep addresses and values of the step on the stack (GCC 12: 46
