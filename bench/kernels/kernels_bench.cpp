@@ -53,6 +53,8 @@ const Method kMethods[] = {
 };
 const int32_t kSizes[] = {1 << 10, 1 << 16, 1 << 21};
 const int32_t kExactSizes[] = {100, 1000, 1 << 16, 1 << 21, 1 << 24};
+constexpr size_t kNSizes = sizeof kSizes / sizeof kSizes[0];
+constexpr size_t kNExact = sizeof kExactSizes / sizeof kExactSizes[0];
 constexpr uint64_t kSeed = 20261222;
 
 enum Data { kUniform, kIllConditioned };
@@ -163,24 +165,22 @@ void row(const std::string &label, const std::map<int64_t, double> &t,
 // The tables of one statistic t: the kernels on uniform data, the exact sum
 // on both data sets beside its targets.
 void print_tables(const char *title, std::map<std::string, std::map<int64_t, double>> &t) {
-  const size_t nsizes = sizeof kSizes / sizeof kSizes[0];
-  const size_t nexact = sizeof kExactSizes / sizeof kExactSizes[0];
 
   std::printf("\n%s; ns per element, ratio = time / time of the naive loop\n", title);
   std::printf("%-26s |", "kernel (chain), uniform");
   for (int32_t n : kSizes) std::printf(" n=%-14s |", size_name(n).c_str());
   std::printf("\n");
   for (const auto &m : kMethods)
-    row(std::string(m.name) + " (" + std::to_string(m.chain) + "x)", t[m.name], t["naive"], kSizes, nsizes);
+    row(std::string(m.name) + " (" + std::to_string(m.chain) + "x)", t[m.name], t["naive"], kSizes, kNSizes);
 
   std::printf("\n%-26s |", "exact sum, data");
   for (int32_t n : kExactSizes) std::printf(" n=%-14s |", size_name(n).c_str());
   std::printf("\n");
   for (Data d : {kUniform, kIllConditioned}) {
     const std::string naive = std::string("naive/") + kDataNames[d];
-    row(naive, t[naive], t[naive], kExactSizes, nexact);
+    row(naive, t[naive], t[naive], kExactSizes, kNExact);
     row(std::string("kovrel_exactsum/") + kDataNames[d], t[std::string("kovrel_exactsum/") + kDataNames[d]],
-        t[naive], kExactSizes, nexact);
+        t[naive], kExactSizes, kNExact);
   }
   std::printf("%-26s | %16s | %16s | %16s | %16s | %16s |\n", "target (exactsum)", "4x", "1.5x", "1.0x",
               "1.0x", "1.0x");
@@ -189,13 +189,11 @@ void print_tables(const char *title, std::map<std::string, std::map<int64_t, dou
 }  // namespace
 
 int main(int argc, char **argv) {
-  const size_t nsizes = sizeof kSizes / sizeof kSizes[0];
-  const size_t nexact = sizeof kExactSizes / sizeof kExactSizes[0];
-  for (const auto &m : kMethods) add(m.name, m.fn, kUniform, kSizes, nsizes);
+  for (const auto &m : kMethods) add(m.name, m.fn, kUniform, kSizes, kNSizes);
   // Each size's naive loop right before its exact sum, so that the two times
   // of a ratio are taken as close together as they can be.
   for (Data d : {kUniform, kIllConditioned})
-    for (size_t i = 0; i < nexact; ++i) {
+    for (size_t i = 0; i < kNExact; ++i) {
       add(std::string("naive/") + kDataNames[d], naive_sum, d, kExactSizes + i, 1);
       add(std::string("kovrel_exactsum/") + kDataNames[d], kovrel_exactsum, d, kExactSizes + i, 1);
     }

@@ -67,6 +67,11 @@ inline double from_bits(u64 b) {
 // The position of the unit of a biased exponent field: p = max(E - 1, 0).
 inline unsigned position(unsigned biased) { return biased - (biased != 0); }
 
+// Whether the top 12 bits j of a double (sign, exponent field E) have E = 0
+// (zero, subnormal: no implicit bit) or E = 2047 (inf, NaN): the two fields
+// whose bits 1 .. 10 are all clear once 1 is added.
+inline bool odd_field(unsigned j) { return ((j + 1u) & 0x7feu) == 0; }
+
 // ---------------------------------------------------------------------------
 // Small superaccumulator: N = sum over i of (c[i][0] - c[i][1]) * 2^(32 i),
 // positive parts in c[i][0], negative ones in c[i][1]. Each chunk owns 32 bits of N
@@ -231,9 +236,6 @@ struct Large {
   u64 slot[2 * kStride];
 };
 
-// Whether slot j is one of the armed ones (exponent field 0 or 2047).
-inline bool armed_slot(unsigned j) { return ((j + 1u) & 0x7ffu) <= 1u; }
-
 inline void arm(Large &big) {
   std::memset(big.slot, 0, sizeof big.slot);
   for (u64 *t : {big.slot, big.slot + kStride})
@@ -246,7 +248,7 @@ inline void arm(Large &big) {
 __attribute__((noinline, cold))
 #endif
 void spill(u64 *table, unsigned j, u64 b, State &st) {
-  if (armed_slot(j)) {
+  if (odd_field(j)) {
     table[j] = kArmed;
     reserve(st.fixed, 1);
     add_double(st, b);
@@ -280,7 +282,7 @@ void spill_step(u64 *slots, const double *p, State &st) {
     u64 *const table = slots + (k % 2) * kStride;
     const u64 b = bits_of(p[k]);
     const unsigned j = static_cast<unsigned>(b >> 52);
-    if (armed_slot(j) || table[j] >> 63) spill(table, j, b, st);
+    if (odd_field(j) || table[j] >> 63) spill(table, j, b, st);
   }
 }
 
@@ -363,7 +365,7 @@ inline const double *slots_steps(u64 *t, const double *p, const double *end) {
       "cmp %[j1], %[j3]\n\t"
       "cmove %[b1], %[frac]\n\t"
       "add %[frac], %[b3]\n\t"
-      "movabs $0xfffffffffffff, %[frac]\n\t" KOVREL_STEP_STORE
+      "movabs %[fraction], %[frac]\n\t" KOVREL_STEP_STORE
       "jae 9f\n\t"
       "subl $1, %[left]\n\t"
       "jnz 4b\n\t"
@@ -375,7 +377,7 @@ inline const double *slots_steps(u64 *t, const double *p, const double *end) {
       : [p] "+r"(p), [b0] "=&r"(b0), [b1] "=&r"(b1), [b2] "=&r"(b2), [b3] "=&r"(b3), [j0] "=&r"(j0),
         [j1] "=&r"(j1), [j2] "=&r"(j2), [j3] "=&r"(j3), [frac] "+r"(frac), [left] "+m"(left)
       : [t] "r"(t), [end] "rm"(end), [one] "r"(kImplicit), [off] "i"(kStride * sizeof(u64)),
-        [ahead] "i"(kPrefetchAhead)
+        [ahead] "i"(kPrefetchAhead), [fraction] "i"(kFraction)
       : "cc", "memory");
   return p;
 }
@@ -392,7 +394,7 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
   const double *const end = x + (n & ~int32_t{3});
   for (const double *p = x; (p = slots_steps(t, p, end)) != end; p += 4) spill_step(t, p, st);
   i = n & ~int32_t{3};
-#endif
+#else
   for (; i + 4 <= n; i += 4) {
     prefetch_ahead(x + i);
     const u64 b0 = bits_of(x[i]), b1 = bits_of(x[i + 1]), b2 = bits_of(x[i + 2]), b3 = bits_of(x[i + 3]);
@@ -409,6 +411,7 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
     t[j3] = v3;
     if ((v0 | v1 | v2 | v3) >> 63) spill_step(t, x + i, st);
   }
+#endif
   for (int k = 0; i < n; ++i, ++k) slot_step(t + (k % 2) * kStride, x + i, st);
 }
 
@@ -587,8 +590,7 @@ inline void add_normal(Groups &gs, u64 b) {
 
 // Any double into the group sums, its group in use; one addition.
 inline void add_in_use(Groups &gs, u64 b) {
-  const unsigned j = static_cast<unsigned>(b >> 52);  // sign, exponent field
-  if (((j + 1u) & 0x7feu) == 0) {  // exponent field 0 or 2047
+  if (odd_field(static_cast<unsigned>(b >> 52))) {
     add_odd(gs, b);
     return;
   }
@@ -603,10 +605,9 @@ inline void add_double(Groups &gs, u64 b) {
 }
 
 #if KOVREL_SSE2
-// Whether p[0 .. 3] are all normal: no exponent field 0 or 2047, the only
-// fields whose bits 1 .. 10 are all clear once 1 is added. Tested on the high
-// 32 bits of each element, two elements at a time, in the vector unit, so
-// that the integer units keep to the additions.
+// Whether p[0 .. 3] are all normal: none has an odd_field(). Tested on the
+// high 32 bits of each element, two elements at a time, in the vector unit,
+// so that the integer units keep to the additions.
 inline bool all_normal(const double *p) {
   const __m128i one = _mm_set1_epi64x(int64_t{1} << 52), field = _mm_set1_epi64x(int64_t{0x7fe} << 52);
   const __m128i zero = _mm_setzero_si128();
