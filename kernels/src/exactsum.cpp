@@ -588,6 +588,31 @@ inline void add_normal(Groups &gs, u64 b) {
   add_shifted(gs, static_cast<unsigned>(b >> 58), (b & kFraction) | kImplicit, static_cast<unsigned>(b >> 52) & 63u);
 }
 
+#if KOVREL_SSE2 && (defined(__x86_64__) || defined(_M_X64))
+#  define KOVREL_GROUPS_HIGH_BY_CONVERSION 1
+// The same for two normal elements, whose bits are also in v, with the high
+// word of each m * 2^sh, floor(m * 2^sh / 2^64), from the vector unit: the
+// double with the element's fraction and the exponent field sh + 1011 is
+// m * 2^(sh - 64) exactly, in [2^-12, 2^53), and its conversion to an
+// integer truncates (no rounding, whatever the mode). The low word,
+// m * 2^sh mod 2^64, is one shift. So the 128-bit product, which bounds the
+// step on the integer units, is not needed. x86-64 only: elsewhere the
+// conversion to a 64-bit integer is not one instruction.
+inline void add_with_high(Groups &gs, u64 b, u64 high) {
+  const unsigned k = static_cast<unsigned>(b >> 58);
+  const u64 low = ((b & kFraction) | kImplicit) << (static_cast<unsigned>(b >> 52) & 63u);
+  const u64 sum = gs.lo[k] + low;
+  gs.lo[k] = sum;
+  gs.hi[k] += high + (sum < low);
+}
+inline void add_normal_pair(Groups &gs, __m128i v, u64 b0, u64 b1) {
+  const __m128i keep = _mm_set1_epi64x(static_cast<int64_t>((u64{63} << 52) | kFraction));  // sh, fraction
+  const __m128d y = _mm_castsi128_pd(_mm_add_epi64(_mm_and_si128(v, keep), _mm_set1_epi64x(int64_t{1011} << 52)));
+  add_with_high(gs, b0, static_cast<u64>(_mm_cvttsd_si64(y)));
+  add_with_high(gs, b1, static_cast<u64>(_mm_cvttsd_si64(_mm_unpackhi_pd(y, y))));
+}
+#endif
+
 // Any double into the group sums, its group in use; one addition.
 inline void add_in_use(Groups &gs, u64 b) {
   if (odd_field(static_cast<unsigned>(b >> 52))) {
@@ -627,21 +652,26 @@ void groups_run(Groups &gs, const double *x, int32_t n) {
   while (n > 0) {
     const int32_t len = static_cast<u64>(n) < kGroupCarryEvery ? n : static_cast<int32_t>(kGroupCarryEvery);
     reserve(gs, static_cast<u64>(len));
-    int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
-      if (all_normal(x + i)) {
-        add_normal(gs, bits_of(x[i]));
-        add_normal(gs, bits_of(x[i + 1]));
-        add_normal(gs, bits_of(x[i + 2]));
-        add_normal(gs, bits_of(x[i + 3]));
+    const double *p = x, *const end = x + len, *const end4 = x + (len & ~int32_t{3});
+    for (; p != end4; p += 4) {
+      if (all_normal(p)) {
+#if KOVREL_GROUPS_HIGH_BY_CONVERSION
+        add_normal_pair(gs, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bits_of(p[0]), bits_of(p[1]));
+        add_normal_pair(gs, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2)), bits_of(p[2]), bits_of(p[3]));
+#else
+        add_normal(gs, bits_of(p[0]));
+        add_normal(gs, bits_of(p[1]));
+        add_normal(gs, bits_of(p[2]));
+        add_normal(gs, bits_of(p[3]));
+#endif
         continue;
       }
-      add_in_use(gs, bits_of(x[i]));
-      add_in_use(gs, bits_of(x[i + 1]));
-      add_in_use(gs, bits_of(x[i + 2]));
-      add_in_use(gs, bits_of(x[i + 3]));
+      add_in_use(gs, bits_of(p[0]));
+      add_in_use(gs, bits_of(p[1]));
+      add_in_use(gs, bits_of(p[2]));
+      add_in_use(gs, bits_of(p[3]));
     }
-    for (; i < len; ++i) add_in_use(gs, bits_of(x[i]));
+    for (; p != end; ++p) add_in_use(gs, bits_of(*p));
     x += len;
     n -= len;
   }
@@ -973,27 +1003,35 @@ inline void normalise(const Fixed &f, Magnitude &out) {
 
 // A signed 128-bit accumulator for sums of a few 64-bit words: add and
 // subtract them, then take the low limb and keep the rest (floor division
-// by 2^64). Exact while the value stays within +-2^127. (Two words rather
-// than __int128, which GCC moves through the stack here.)
+// by 2^64). Exact while the value stays within +-2^127. __int128 where the
+// compiler has it, else two words.
 struct Wide {
+#if defined(__SIZEOF_INT128__)
+  __extension__ __int128 v = 0;
+  void add(u64 a) { v += a; }
+  void sub(u64 a) { v -= a; }
+  u64 take() {
+    const u64 limb = static_cast<u64>(v);
+    v >>= 64;  // arithmetic: floor
+    return limb;
+  }
+#else
   u64 lo = 0;
   i64 hi = 0;
   void add(u64 a) { lo += a, hi += lo < a; }
   void sub(u64 a) { hi -= lo < a, lo -= a; }
-  void add(const Wide &a) { add(a.lo), hi += a.hi; }
   u64 take() {
     const u64 limb = lo;
     lo = static_cast<u64>(hi), hi = hi < 0 ? -1 : 0;
     return limb;
   }
+#endif
 };
 
 // The group sums into limbs: M = N' = P - Q in units of 2^-1075 (half = 1),
 // limb k of it lo of group k plus hi of group k - 1 (both signs), within
 // +-2^65, plus the carry, which stays within +-2^2 [Knuth, TAOCP 2, 4.3.1,
-// Alg. A and S]. Each limb's part is summed on its own, so that only one
-// addition a limb waits for the carry. Out of line: inlined, GCC keeps the
-// carries on the stack.
+// Alg. A and S]. Out of line: inlined, GCC keeps the carries on the stack.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
@@ -1015,10 +1053,8 @@ void normalise(const Groups &gs, Magnitude &out) {
   Wide acc;
   u64 hp = 0, hq = 0;  // hi of group k - 1
   for (int k = first; k <= last; ++k) {
-    Wide part;
-    part.add(gs.lo[k]), part.add(hp), part.sub(gs.lo[kGroups + k]), part.sub(hq);
+    acc.add(gs.lo[k]), acc.add(hp), acc.sub(gs.lo[kGroups + k]), acc.sub(hq);
     hp = gs.hi[k], hq = gs.hi[kGroups + k];
-    acc.add(part);
     out.w[k] = acc.take();
   }
   if (over) {
