@@ -1040,6 +1040,13 @@ void normalise(const Groups &gs, Magnitude &out) {
   const auto used = [&gs](int g) {
     return (gs.lo[g] | gs.hi[g] | gs.lo[kGroups + g] | gs.hi[kGroups + g]) != 0;
   };
+  // Two groups a test, then one: half the branches over the unused ones.
+  const auto used2 = [&gs](int g) {
+    return (gs.lo[g] | gs.hi[g] | gs.lo[kGroups + g] | gs.hi[kGroups + g] | gs.lo[g + 1] | gs.hi[g + 1] |
+            gs.lo[kGroups + g + 1] | gs.hi[kGroups + g + 1]) != 0;
+  };
+  while (first < last && !used2(first)) first += 2;
+  while (last - 1 > first && !used2(last - 1)) last -= 2;
   while (first <= last && !used(first)) ++first;
   while (last > first && !used(last)) --last;
   const bool over = (gs.over[0][0] | gs.over[0][1] | gs.over[1][0] | gs.over[1][1]) != 0;
