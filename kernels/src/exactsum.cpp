@@ -630,17 +630,18 @@ inline void add_double(Groups &gs, u64 b) {
 }
 
 #if KOVREL_SSE2
-// Whether p[0 .. 3] are all normal: none has an odd_field(). Tested on the
-// high 32 bits of each element, two elements at a time, in the vector unit,
-// so that the integer units keep to the additions.
+// Whether p[0 .. 3] are all normal: none has an odd_field(). Tested in the
+// vector unit, so that the integer units keep to the additions, on the high
+// 32 bits of the four, gathered into one register (sign, exponent field at
+// bits 20 .. 30): five vector operations for the four. The vector unit is
+// busy too (the conversions of add_normal_pair): with the two halves tested
+// apart, eight operations, the spread data at n = 1000 took about 5% more.
 inline bool all_normal(const double *p) {
-  const __m128i one = _mm_set1_epi64x(int64_t{1} << 52), field = _mm_set1_epi64x(int64_t{0x7fe} << 52);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2));
-  const __m128i odd = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(_mm_add_epi64(a, one), field), zero),
-                                   _mm_cmpeq_epi32(_mm_and_si128(_mm_add_epi64(b, one), field), zero));
-  return (_mm_movemask_ps(_mm_castsi128_ps(odd)) & 0xa) == 0;  // the high halves' lanes
+  const __m128 a = _mm_loadu_ps(reinterpret_cast<const float *>(p));
+  const __m128 b = _mm_loadu_ps(reinterpret_cast<const float *>(p + 2));
+  const __m128i high = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m128i field = _mm_and_si128(_mm_add_epi32(high, _mm_set1_epi32(1 << 20)), _mm_set1_epi32(0x7fe << 20));
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(field, _mm_setzero_si128()))) == 0;
 }
 #else
 inline bool all_normal(const double *) { return false; }
