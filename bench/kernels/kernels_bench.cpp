@@ -56,6 +56,12 @@ const int32_t kExactSizes[] = {100, 1000, 1 << 16, 1 << 21, 1 << 24};
 constexpr size_t kNSizes = sizeof kSizes / sizeof kSizes[0];
 constexpr size_t kNExact = sizeof kExactSizes / sizeof kExactSizes[0];
 constexpr uint64_t kSeed = 20261222;
+// Many short repetitions rather than a few long ones, in random order (see
+// main): other work on a shared machine comes in bursts of seconds and only
+// adds time, so the least of many short ones is the likelier to have been
+// left alone.
+constexpr int kRepetitions = 15;
+constexpr double kRepetitionTime = 0.1;  // seconds, at least
 
 enum Data { kUniform, kIllConditioned };
 const char *const kDataNames[] = {"uniform", "illcond"};
@@ -138,7 +144,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 void add(const std::string &name, kernel_fn fn, Data d, const int32_t *sizes, size_t count) {
   auto *b = benchmark::RegisterBenchmark(name.c_str(), run_kernel, fn, d);
   for (size_t i = 0; i < count; ++i) b->Arg(sizes[i]);
-  b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false)->DisplayAggregatesOnly(true);
+  b->Unit(benchmark::kMicrosecond)->MinTime(kRepetitionTime)->Repetitions(kRepetitions);
+  b->ReportAggregatesOnly(false)->DisplayAggregatesOnly(true);
   b->ComputeStatistics("least", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
 }
 
@@ -190,18 +197,27 @@ void print_tables(const char *title, std::map<std::string, std::map<int64_t, dou
 
 int main(int argc, char **argv) {
   for (const auto &m : kMethods) add(m.name, m.fn, kUniform, kSizes, kNSizes);
-  // Each size's naive loop right before its exact sum, so that the two times
-  // of a ratio are taken as close together as they can be.
+  // The exact sum's own naive loop for each data set and size, its
+  // repetitions spread over the run like those of the exact sum.
   for (Data d : {kUniform, kIllConditioned})
     for (size_t i = 0; i < kNExact; ++i) {
       add(std::string("naive/") + kDataNames[d], naive_sum, d, kExactSizes + i, 1);
       add(std::string("kovrel_exactsum/") + kDataNames[d], kovrel_exactsum, d, kExactSizes + i, 1);
     }
-  benchmark::Initialize(&argc, argv);
+  // The repetitions of all the benchmarks in random order, so that a burst
+  // of other work does not take all of one of them (flags given on the
+  // command line come after, and win).
+  std::vector<char *> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_tables("Least of 5 repetitions (interference from the rest of the machine only adds time)",
-               reporter.least);
-  print_tables("Median of 5 repetitions", reporter.median);
+  const std::string least = "Least of " + std::to_string(kRepetitions) +
+                            " repetitions (interference from the rest of the machine only adds time)";
+  const std::string median = "Median of " + std::to_string(kRepetitions) + " repetitions";
+  print_tables(least.c_str(), reporter.least);
+  print_tables(median.c_str(), reporter.median);
   return 0;
 }

@@ -341,7 +341,8 @@ inline const double *slots_steps(u64 *t, const double *p, const double *end) {
   uint32_t left = 0;
   __asm__ volatile(
       "cmp %[end], %[p]\n\t"
-      "jae 9f\n"
+      "jae 9f\n\t"
+      ".p2align 5\n"
       "1:\n\t" KOVREL_STEP_LOAD
       "cmp %[j0], %[j2]\n\t"
       "je 6f\n\t"
