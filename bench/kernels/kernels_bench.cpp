@@ -209,7 +209,7 @@ int main(int argc, char **argv) {
   // command line come after, and win).
   std::vector<char *> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   RatioReporter reporter;

@@ -597,8 +597,8 @@ inline void add_normal(Groups &gs, u64 b) {
 // m * 2^(sh - 64) exactly, in [2^-12, 2^53), and its conversion to an
 // integer truncates (no rounding, whatever the mode). The low word,
 // m * 2^sh mod 2^64, is one shift. So the 128-bit product, which bounds the
-// step on the integer units, is not needed. x86-64 only: elsewhere the
-// conversion to a 64-bit integer is not one instruction.
+// step on the integer units, is not needed. x86-64 only: the conversion of
+// SSE2 to a 64-bit integer needs 64-bit registers.
 inline void add_with_high(Groups &gs, u64 b, u64 high) {
   const unsigned k = static_cast<unsigned>(b >> 58);
   const u64 low = ((b & kFraction) | kImplicit) << (static_cast<unsigned>(b >> 52) & 63u);
