@@ -172,7 +172,6 @@ void row(const std::string &label, const std::map<int64_t, double> &t,
 // The tables of one statistic t: the kernels on uniform data, the exact sum
 // on both data sets beside its targets.
 void print_tables(const char *title, std::map<std::string, std::map<int64_t, double>> &t) {
-
   std::printf("\n%s; ns per element, ratio = time / time of the naive loop\n", title);
   std::printf("%-26s |", "kernel (chain), uniform");
   for (int32_t n : kSizes) std::printf(" n=%-14s |", size_name(n).c_str());

@@ -555,6 +555,13 @@ inline void reserve(Groups &gs, u64 k) {
   gs.additions += k;
 }
 
+// Entry k += (hi, lo), a value below 2^116 (the bound above). Exact.
+inline void add_entry(Groups &gs, unsigned k, u64 lo, u64 hi) {
+  const u64 sum = gs.lo[k] + lo;
+  gs.lo[k] = sum;
+  gs.hi[k] += hi + (sum < lo);
+}
+
 // Entry k += m * 2^sh as 128 bits; m < 2^53, sh < 64. Exact (the bound
 // above).
 inline void add_shifted(Groups &gs, unsigned k, u64 m, unsigned sh) {
@@ -565,9 +572,7 @@ inline void add_shifted(Groups &gs, unsigned k, u64 m, unsigned sh) {
 #else
   const u64 lo = m << sh, hi = (m >> 1) >> (63u - sh);  // the bits shifted out, without a shift by 64
 #endif
-  const u64 sum = gs.lo[k] + lo;
-  gs.lo[k] = sum;
-  gs.hi[k] += hi + (sum < lo);
+  add_entry(gs, k, lo, hi);
 }
 
 // Exponent field 0 (zero, subnormal) or 2047 (inf, NaN): a subnormal is
@@ -600,11 +605,8 @@ inline void add_normal(Groups &gs, u64 b) {
 // step on the integer units, is not needed. x86-64 only: the conversion of
 // SSE2 to a 64-bit integer needs 64-bit registers.
 inline void add_with_high(Groups &gs, u64 b, u64 high) {
-  const unsigned k = static_cast<unsigned>(b >> 58);
   const u64 low = ((b & kFraction) | kImplicit) << (static_cast<unsigned>(b >> 52) & 63u);
-  const u64 sum = gs.lo[k] + low;
-  gs.lo[k] = sum;
-  gs.hi[k] += high + (sum < low);
+  add_entry(gs, static_cast<unsigned>(b >> 58), low, high);
 }
 inline void add_normal_pair(Groups &gs, __m128i v, u64 b0, u64 b1) {
   const __m128i keep = _mm_set1_epi64x(static_cast<int64_t>((u64{63} << 52) | kFraction));  // sh, fraction
@@ -1039,14 +1041,10 @@ __attribute__((noinline))
 #endif
 void normalise(const Groups &gs, Magnitude &out) {
   int first = gs.first, last = gs.last;
-  const auto used = [&gs](int g) {
-    return (gs.lo[g] | gs.hi[g] | gs.lo[kGroups + g] | gs.hi[kGroups + g]) != 0;
-  };
+  const auto bits = [&gs](int g) { return gs.lo[g] | gs.hi[g] | gs.lo[kGroups + g] | gs.hi[kGroups + g]; };
+  const auto used = [&bits](int g) { return bits(g) != 0; };
   // Two groups a test, then one: half the branches over the unused ones.
-  const auto used2 = [&gs](int g) {
-    return (gs.lo[g] | gs.hi[g] | gs.lo[kGroups + g] | gs.hi[kGroups + g] | gs.lo[g + 1] | gs.hi[g + 1] |
-            gs.lo[kGroups + g + 1] | gs.hi[kGroups + g + 1]) != 0;
-  };
+  const auto used2 = [&bits](int g) { return (bits(g) | bits(g + 1)) != 0; };
   while (first < last && !used2(first)) first += 2;
   while (last - 1 > first && !used2(last - 1)) last -= 2;
   while (first <= last && !used(first)) ++first;
