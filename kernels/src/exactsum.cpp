@@ -30,7 +30,8 @@
 // spills before it can wrap; the fast path's sums are exact for epochs of at
 // most 2^10 elements.
 // Stack: about 67 KiB in all: for long arrays 64.25 KiB the large
-// superaccumulator (touched, and cleared, only when used) and 1 KiB the small
+// superaccumulator (touched only when used: one of its two tables, 32 KiB,
+// cleared then, the other only if it comes into use) and 1 KiB the small
 // superaccumulator, for short ones 1 KiB the group sums (cleared group by
 // group as they come into use).
 #include "kovrel/kovrel.h"
@@ -201,27 +202,31 @@ inline void prefetch_ahead(const double *x) {
 // adds the integer mantissas m < 2^53 of its elements as they come. [Neal
 // 2015, arXiv:1505.05571, Sec. 4, "large superaccumulator"]
 // - Slot j = the top 12 bits of the element (sign, exponent field E), so
-//   that the step per element is a shift, a mask, an addition and the test
-//   below; the two tables are kStride slots apart, so that they do not meet
-//   modulo 4 KiB (no false store-to-load conflicts).
-// - Element i of a stretch goes to table i % 2, so that runs of one exponent
-//   make two chains through memory instead of one.
-// - Four elements a step: the four slots are all read before any is written,
-//   and where elements 0 and 2 (1 and 3) of the step share a slot, the
-//   second adds to the first's new value, taken from the register. So no
-//   read waits on, or is caught ahead of, a write of its own step. On the
-//   machine measured (docs/speed.md), the plain step of one read and one
-//   write per element ran at one of several speeds from run to run, up to 3
-//   times apart; this one is steadier and, in the median, faster. On x86-64
-//   it is written out (slots_steps).
+//   that the step per element is a shift, a mask, an addition to memory and
+//   the test below.
+// - One table or two. Elements of spread exponents touch a slot each of
+//   thousands; one table keeps them in half the cache of two (on x86-64,
+//   about 20% less time for the benchmark's spread data). Elements of a few
+//   exponents meet their slot again and again, and an addition to a slot
+//   waits for the one before it; there element i goes to table i % 2, so
+//   that runs of one exponent make two chains through memory instead of one
+//   (about 20% less time than one table, uniform data).
+//   Which: on x86-64, the first kProbe elements that come here in a call go
+//   one by one into table 0, counting those on the slot of the one before;
+//   if that is 1 in 8 or more, the two tables are used from there on. The
+//   other builds use two tables throughout. Which slot takes an element
+//   changes no value (the slots of both tables are summed at the end).
+// - The tables are kStride slots apart, so that they do not meet modulo
+//   4 KiB (no false store-to-load conflicts).
 // - The reads of x are hinted 4 KiB ahead, as on the fast path.
 // - Every element adds its stored fraction plus 2^52, the implicit bit of a
-//   normal double. Bound: a slot starts a step below 2^63 and takes at most
-//   two values below 2^53 in it, so it cannot wrap before its top bit is
-//   seen set at the end of the step; then the slot goes into the
-//   fixed-point sum and starts again at 0 (at least 2^10 additions later).
-//   This test, on the values just computed, is the only cost of the bound:
-//   no counter per slot.
+//   normal double. Bound: a slot below 2^63 takes one value below 2^53 at a
+//   time, which cannot wrap it, and the top bit of the sum is tested at once
+//   (in the four-element step of the other builds: at most two values in a
+//   step, the test at its end); then the slot goes into the fixed-point sum
+//   and starts again at 0 (at least 2^10 additions later). This test, on
+//   the value just computed, is the only cost of the bound: no counter per
+//   slot.
 // - The slots of exponent fields 0 (zeros and subnormals: no implicit bit)
 //   and 2047 (inf, NaN) start at 2^63 - 1, so that any such element sets the
 //   top bit at once and is taken apart by spill(): its true mantissa into the
@@ -231,15 +236,35 @@ constexpr int kStride = kSlots + 16;
 constexpr unsigned kSignSlots = 0x800u;  // the slots of negative elements: j >= 2048
 constexpr u64 kImplicit = u64{1} << 52;
 constexpr u64 kArmed = (u64{1} << 63) - 1;
+constexpr int kProbe = 256;
 
 struct Large {
-  u64 slot[2 * kStride];
+  u64 slot[2 * kStride];  // table 0 at slot, table 1 at slot + kStride
+  int tables;             // in use (cleared and armed): 1 or 2
+  int probed, same;       // elements counted so far, and those on the slot of the one before
+  unsigned last;          // the slot of the last one counted
 };
 
-inline void arm(Large &big) {
-  std::memset(big.slot, 0, sizeof big.slot);
-  for (u64 *t : {big.slot, big.slot + kStride})
-    for (unsigned j : {0u, 0x7ffu, kSignSlots, kSignSlots + 0x7ffu}) t[j] = kArmed;
+inline void arm(u64 *table) {
+  std::memset(table, 0, kSlots * sizeof(u64));
+  for (unsigned j : {0u, 0x7ffu, kSignSlots, kSignSlots + 0x7ffu}) table[j] = kArmed;
+}
+
+#if defined(__x86_64__) && defined(__LP64__) && defined(__GNUC__)
+#  define KOVREL_SLOTS_ASM 1
+#else
+#  define KOVREL_SLOTS_ASM 0
+#endif
+
+// Before the first element: table 0, and table 1 too where there is no
+// choice to make.
+inline void start(Large &big) {
+  arm(big.slot);
+  big.tables = KOVREL_SLOTS_ASM ? 1 : 2;
+  if (big.tables == 2) arm(big.slot + kStride);
+  big.probed = KOVREL_SLOTS_ASM ? 0 : kProbe;
+  big.same = 0;
+  big.last = ~0u;
 }
 
 // A slot whose top bit is set: a zero, subnormal, inf or NaN taken apart and
@@ -269,6 +294,98 @@ inline void slot_step(u64 *table, const double *p, State &st) {
   if (v >> 63) spill(table, j, b, st);
 }
 
+#if KOVREL_SLOTS_ASM
+// The steps of four elements, written out: each element's value is added to
+// its slot in memory (one read-modify-write), whose sign flag is the test of
+// the top bit; elements 1 and 3 of a step go to the table Off bytes on
+// (0: the same one). An element that meets the slot of one before it in the
+// step adds to that one's sum, like the next step's would. 32 instructions
+// a step with the read-ahead hint (the compilers' loop of 4 keeps addresses
+// and values on the stack: 46 for GCC 12).
+// Steps start while p < last. Returns false with p after the last step if
+// all went well, else true with p at the element whose slot showed its top
+// bit (its own value in it, those before it done, those after not): the
+// sign flag at the end, set only by the tests of the slots (the other exits
+// compare p with last, p >= last, and lea leaves the flags alone).
+// Registers: 13 (the frame pointer stays free for builds that keep it).
+template <unsigned Off>
+inline bool slots_steps(u64 *t, const double *&p, const double *last) {
+  u64 b0, b1, b2, b3, j0, j1, j2, j3;
+  bool top;
+  __asm__ volatile(
+      "cmp %[last], %[p]\n\t"
+      "jae 9f\n\t"
+      ".p2align 5\n"
+      "1:\n\t"
+      "prefetcht0 %c[ahead](%[p])\n\t"  // a hint: never faults
+      "mov (%[p]), %[b0]\n\t"
+      "mov 8(%[p]), %[b1]\n\t"
+      "mov 16(%[p]), %[b2]\n\t"
+      "mov 24(%[p]), %[b3]\n\t"
+      "mov %[b0], %[j0]\n\t"  // j = sign and exponent field
+      "shr $52, %[j0]\n\t"
+      "mov %[b1], %[j1]\n\t"
+      "shr $52, %[j1]\n\t"
+      "mov %[b2], %[j2]\n\t"
+      "shr $52, %[j2]\n\t"
+      "mov %[b3], %[j3]\n\t"
+      "shr $52, %[j3]\n\t"
+      "and %[frac], %[b0]\n\t"  // b = fraction + 2^52
+      "or %[one], %[b0]\n\t"
+      "and %[frac], %[b1]\n\t"
+      "or %[one], %[b1]\n\t"
+      "and %[frac], %[b2]\n\t"
+      "or %[one], %[b2]\n\t"
+      "and %[frac], %[b3]\n\t"
+      "or %[one], %[b3]\n\t"
+      "add %[b0], (%[t],%[j0],8)\n\t"
+      "js 9f\n\t"
+      "add %[b1], %c[off](%[t],%[j1],8)\n\t"
+      "js 11f\n\t"
+      "add %[b2], (%[t],%[j2],8)\n\t"
+      "js 12f\n\t"
+      "add %[b3], %c[off](%[t],%[j3],8)\n\t"
+      "js 13f\n\t"
+      "add $32, %[p]\n\t"
+      "cmp %[last], %[p]\n\t"
+      "jb 1b\n\t"
+      "jmp 9f\n"
+      "11:\n\t"
+      "lea 8(%[p]), %[p]\n\t"
+      "jmp 9f\n"
+      "12:\n\t"
+      "lea 16(%[p]), %[p]\n\t"
+      "jmp 9f\n"
+      "13:\n\t"
+      "lea 24(%[p]), %[p]\n"
+      "9:\n"
+      : [p] "+r"(p), [b0] "=&r"(b0), [b1] "=&r"(b1), [b2] "=&r"(b2), [b3] "=&r"(b3), [j0] "=&r"(j0),
+        [j1] "=&r"(j1), [j2] "=&r"(j2), [j3] "=&r"(j3), "=@ccs"(top)
+      : [t] "r"(t), [last] "rm"(last), [one] "r"(kImplicit), [frac] "r"(kFraction), [off] "i"(Off),
+        [ahead] "i"(kPrefetchAhead)
+      : "memory");
+  return top;
+}
+
+// x[0 .. n-1] in steps of four from the table(s) at t; the element whose
+// slot showed its top bit is taken apart where it is (in the one table whose
+// slot j has the top bit: the other's slots stay below 2^63) and the steps
+// go on after it. Returns the first element not taken.
+template <unsigned Off>
+const double *slots_run_steps(u64 *t, const double *x, int32_t n, State &st) {
+  const double *const last = n >= 4 ? x + (n - 3) : x;
+  const double *p = x;
+  while (slots_steps<Off>(t, p, last)) {
+    const u64 b = bits_of(*p);
+    const unsigned j = static_cast<unsigned>(b >> 52);
+    spill(t[j] >> 63 ? t : t + kStride, j, b, st);
+    ++p;
+  }
+  return p;
+}
+#endif
+
+#if !KOVREL_SLOTS_ASM
 // The four elements at p after a step whose values showed a top bit set, in
 // order, each on its slot as it is now: an element of an armed slot is taken
 // apart on its own; a slot that is not armed and has its top bit set moves
@@ -285,117 +402,31 @@ void spill_step(u64 *slots, const double *p, State &st) {
     if (odd_field(j) || table[j] >> 63) spill(table, j, b, st);
   }
 }
-
-#if defined(__x86_64__) && defined(__LP64__) && defined(__GNUC__)
-#  define KOVREL_SLOTS_ASM 1
-// The four-element steps of slots_run below on x86-64, written out: the
-// compilers keep addresses and values of the step on the stack (GCC 12: 46
-// instructions a step), here it takes 39, 40 with the read-ahead hint, and the
-// spread data of the benchmark went from about 1.15x to 1.0x the naive loop's
-// time at 2^16, from 1.1x to 0.8x at 2^21 (docs/speed.md). The same step as
-// the C loop: all four slots read before any is written, the shared-slot
-// cases alike, the same order of the writes. Two loops:
-//  - 1: the step for slots all apart; where element 2 meets element 0 or 3
-//    meets 1, it leaves for
-//  - 5: the step with selects (cmove), for the next 16 steps at least, so
-//    that data whose slots meet at random (a few exponents, signs mixed)
-//    does not mispredict a branch a step.
-// Returns where it stopped: end, or the step whose values showed a top bit
-// (its slots written), which the caller takes apart and steps over.
-// Registers: 13 (the frame pointer stays free for builds that keep it).
-#  define KOVREL_STEP_LOAD                                                   \
-  "prefetcht0 %c[ahead](%[p])\n\t" /* a hint: never faults */                \
-  "mov (%[p]), %[b0]\n\t"                                                    \
-  "mov 8(%[p]), %[b1]\n\t"                                                   \
-  "mov 16(%[p]), %[b2]\n\t"                                                  \
-  "mov 24(%[p]), %[b3]\n\t"                                                  \
-  "mov %[b0], %[j0]\n\t"   /* j = sign and exponent field */                 \
-  "shr $52, %[j0]\n\t"                                                       \
-  "mov %[b1], %[j1]\n\t"                                                     \
-  "shr $52, %[j1]\n\t"                                                       \
-  "mov %[b2], %[j2]\n\t"                                                     \
-  "shr $52, %[j2]\n\t"                                                       \
-  "mov %[b3], %[j3]\n\t"                                                     \
-  "shr $52, %[j3]\n\t"                                                       \
-  "and %[frac], %[b0]\n\t" /* b = fraction + 2^52 */                         \
-  "or %[one], %[b0]\n\t"                                                     \
-  "and %[frac], %[b1]\n\t"                                                   \
-  "or %[one], %[b1]\n\t"                                                     \
-  "and %[frac], %[b2]\n\t"                                                   \
-  "or %[one], %[b2]\n\t"                                                     \
-  "and %[frac], %[b3]\n\t"                                                   \
-  "or %[one], %[b3]\n\t"
-#  define KOVREL_STEP_STORE                                                  \
-  "mov %[b0], (%[t],%[j0],8)\n\t"                                            \
-  "mov %[b1], %c[off](%[t],%[j1],8)\n\t"                                     \
-  "mov %[b2], (%[t],%[j2],8)\n\t"                                            \
-  "mov %[b3], %c[off](%[t],%[j3],8)\n\t"                                     \
-  "or %[b1], %[b0]\n\t"                                                      \
-  "or %[b3], %[b2]\n\t"                                                      \
-  "or %[b2], %[b0]\n\t"                                                      \
-  "js 9f\n\t"              /* a top bit set: stop at this step */            \
-  "add $32, %[p]\n\t"                                                        \
-  "cmp %[end], %[p]\n\t"
-inline const double *slots_steps(u64 *t, const double *p, const double *end) {
-  u64 b0, b1, b2, b3, j0, j1, j2, j3, frac = kFraction;
-  uint32_t left = 0;
-  __asm__ volatile(
-      "cmp %[end], %[p]\n\t"
-      "jae 9f\n\t"
-      ".p2align 5\n"
-      "1:\n\t" KOVREL_STEP_LOAD
-      "cmp %[j0], %[j2]\n\t"
-      "je 6f\n\t"
-      "cmp %[j1], %[j3]\n\t"
-      "je 6f\n\t"
-      "add (%[t],%[j0],8), %[b0]\n\t"
-      "add %c[off](%[t],%[j1],8), %[b1]\n\t"
-      "add (%[t],%[j2],8), %[b2]\n\t"
-      "add %c[off](%[t],%[j3],8), %[b3]\n\t" KOVREL_STEP_STORE
-      "jb 1b\n\t"
-      "jmp 9f\n"
-      "4:\n\t" KOVREL_STEP_LOAD
-      "5:\n\t"
-      "add (%[t],%[j0],8), %[b0]\n\t"
-      "add %c[off](%[t],%[j1],8), %[b1]\n\t"
-      "mov (%[t],%[j2],8), %[frac]\n\t"  // frac serves as the spare register
-      "cmp %[j0], %[j2]\n\t"
-      "cmove %[b0], %[frac]\n\t"
-      "add %[frac], %[b2]\n\t"
-      "mov %c[off](%[t],%[j3],8), %[frac]\n\t"
-      "cmp %[j1], %[j3]\n\t"
-      "cmove %[b1], %[frac]\n\t"
-      "add %[frac], %[b3]\n\t"
-      "movabs %[fraction], %[frac]\n\t" KOVREL_STEP_STORE
-      "jae 9f\n\t"
-      "subl $1, %[left]\n\t"
-      "jnz 4b\n\t"
-      "jmp 1b\n"
-      "6:\n\t"
-      "movl $16, %[left]\n\t"
-      "jmp 5b\n"
-      "9:\n"
-      : [p] "+r"(p), [b0] "=&r"(b0), [b1] "=&r"(b1), [b2] "=&r"(b2), [b3] "=&r"(b3), [j0] "=&r"(j0),
-        [j1] "=&r"(j1), [j2] "=&r"(j2), [j3] "=&r"(j3), [frac] "+r"(frac), [left] "+m"(left)
-      : [t] "r"(t), [end] "rm"(end), [one] "r"(kImplicit), [off] "i"(kStride * sizeof(u64)),
-        [ahead] "i"(kPrefetchAhead), [fraction] "i"(kFraction)
-      : "cc", "memory");
-  return p;
-}
-#  undef KOVREL_STEP_LOAD
-#  undef KOVREL_STEP_STORE
-#else
-#  define KOVREL_SLOTS_ASM 0
 #endif
 
 void slots_run(Large &big, const double *x, int32_t n, State &st) {
-  u64 *const t = big.slot;  // table 0 at t, table 1 at t + kStride
+  u64 *const t = big.slot;
   int32_t i = 0;
 #if KOVREL_SLOTS_ASM
-  const double *const end = x + (n & ~int32_t{3});
-  for (const double *p = x; (p = slots_steps(t, p, end)) != end; p += 4) spill_step(t, p, st);
-  i = n & ~int32_t{3};
+  // The count that picks one table or two (see above).
+  for (; big.probed < kProbe && i < n; ++i, ++big.probed) {
+    const unsigned j = static_cast<unsigned>(bits_of(x[i]) >> 52);
+    big.same += j == big.last;
+    big.last = j;
+    slot_step(t, x + i, st);
+    if (big.probed + 1 == kProbe && 8 * big.same >= kProbe) {
+      arm(t + kStride);
+      big.tables = 2;
+    }
+  }
+  const double *const p = big.tables == 2 ? slots_run_steps<kStride * sizeof(u64)>(t, x + i, n - i, st)
+                                          : slots_run_steps<0>(t, x + i, n - i, st);
+  i = static_cast<int32_t>(p - x);
 #else
+  // Four elements a step: the four slots are all read before any is
+  // written, and where elements 0 and 2 (1 and 3) of the step share a slot,
+  // the second adds to the first's new value, taken from the register. So no
+  // read waits on, or is caught ahead of, a write of its own step.
   for (; i + 4 <= n; i += 4) {
     prefetch_ahead(x + i);
     const u64 b0 = bits_of(x[i]), b1 = bits_of(x[i + 1]), b2 = bits_of(x[i + 2]), b3 = bits_of(x[i + 3]);
@@ -413,25 +444,24 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
     if ((v0 | v1 | v2 | v3) >> 63) spill_step(t, x + i, st);
   }
 #endif
-  for (int k = 0; i < n; ++i, ++k) slot_step(t + (k % 2) * kStride, x + i, st);
+  const int32_t second = big.tables == 2 ? kStride : 0;
+  for (int k = 0; i < n; ++i, ++k) slot_step(t + (k % 2) * second, x + i, st);
 }
 
-// The slots into the fixed-point sum, those of both tables together: each is
-// below 2^63 after slots_run, so their sum v fits 64 bits. The slots of 32
-// exponent positions at a time (p = p0 + k, k < 32) are first added up as
-// S = sum of v * 2^k in 128 bits (hi, lo), below 2^64 * 2^32 = 2^96, and go
-// in as two pieces, so that the shifts and carries of the chunks come once a
-// group rather than once a slot. Exact.
+// The slots of a table into the fixed-point sum: each is below 2^63 after
+// slots_run. The slots of 32 exponent positions at a time (p = p0 + k,
+// k < 32) are first added up as S = sum of v * 2^k in 128 bits (hi, lo),
+// below 2^63 * 2^32 = 2^95, and go in as two pieces, so that the shifts and
+// carries of the chunks come once a group rather than once a slot. Exact.
 // With SSE2, two slots a step: v = a + 2^32 b (a, b < 2^32), and
 // A = sum of a * 2^k and B = sum of b * 2^k are each below 2^32 * 2^32 =
 // 2^64, products of 32-bit halves (pmuludq) with no carry to follow; then
 // S = A + 2^32 B. Else Horner's rule from the top slot down: (hi, lo) =
 // 2 (hi, lo) + v.
-void slots_empty(const Large &big, State &st) {
+void empty_table(const u64 *t, State &st) {
   Fixed &f = st.fixed;
   widen(f, 0, kChunks - 1);
   reserve(f, 2 * 2 * 64);
-  const u64 *const t0 = big.slot, *const t1 = big.slot + kStride;
   for (unsigned sign = 0; sign < 2; ++sign)
     for (unsigned p0 = 0; p0 < 2046; p0 += 32) {
       const unsigned j = sign << 11 | (p0 + 1);  // slot of position p0: exponent field p0 + 1
@@ -442,7 +472,7 @@ void slots_empty(const Large &big, State &st) {
       __m128i a = _mm_setzero_si128(), b = a;
       __m128i w = _mm_set_epi32(0, 2, 0, 1);  // 2^k, 2^(k + 1) for the slots k, k + 1
       for (unsigned k = 0; k < count; k += 2) {
-        const __m128i v = _mm_add_epi64(load(t0 + j + k), load(t1 + j + k));
+        const __m128i v = load(t + j + k);
         a = _mm_add_epi64(a, _mm_mul_epu32(v, w));  // the low halves
         b = _mm_add_epi64(b, _mm_mul_epu32(_mm_srli_epi64(v, 32), w));
         w = _mm_slli_epi64(w, 2);
@@ -455,7 +485,7 @@ void slots_empty(const Large &big, State &st) {
       hi = (sb >> 32) + (lo < sa);
 #else
       for (unsigned k = count; k-- > 0;) {
-        const u64 v = t0[j + k] + t1[j + k];
+        const u64 v = t[j + k];
         hi = hi << 1 | lo >> 63;
         lo = (lo << 1) + v;
         hi += lo < v;
@@ -466,6 +496,11 @@ void slots_empty(const Large &big, State &st) {
         add_raw(f, sign, hi, p0 + 64);
       }
     }
+}
+
+// All slots in use into the fixed-point sum.
+void slots_empty(const Large &big, State &st) {
+  for (int k = 0; k < big.tables; ++k) empty_table(big.slot + k * kStride, st);
 }
 
 // Group sums, the integer way for short arrays, and their fixed-point sum
@@ -1208,10 +1243,10 @@ void exactsum(const double *x, int32_t n, double *s, double *e, Way way, bool la
   } else {
     State st;
     clear(st.fixed);
-    Large big;  // cleared when first needed
+    Large big;  // set up when first needed
     bool armed = false;
     sum_all(x, n, st, way, 64, false, [&](const double *p, int32_t len) {
-      if (!armed) arm(big), armed = true;
+      if (!armed) start(big), armed = true;
       slots_run(big, p, len, st);
     });
     if (armed) slots_empty(big, st);

@@ -159,22 +159,32 @@ TEST(ExactsumOrder, AnyPermutationGivesTheSameBits) {
 
 // A slot of the large superaccumulator starts at 0, takes mantissas below
 // 2^53 and moves into the small one when its top bit is set: with m = 2^53 - 1
-// (x = 2 - 2^-52) the 1025th addition to one table sets it; with m = 1.5 *
-// 2^52 (x = 1.5) the 1366th. Element i goes to table i % 2. The exact sums,
-// 2n - n 2^-52 and 1.5 n, are split into (s, e) by the pair transform.
+// (x = 2 - 2^-52) at its 1025th addition, with m = 1.5 * 2^52 (x = 1.5) at its
+// 1366th. Two layouts of the data: all elements equal (one slot takes them
+// all, or one slot in each table), and the value at every other element with
+// 16 other exponents between (a slot that fills while no element meets the
+// slot of the one before). Every count from 1024 to 4200, so that a slot
+// fills at every place of a step of four and in the last step of the array,
+// and a few long ones, so that slots fill many times over.
+// The exact sum of n equal elements, 2n - n 2^-52 or 1.5 n, is split into
+// (s, e) by the pair transform.
 TEST(ExactsumLimits, SlotsSpillAtTheirTopBit) {
   const Variant slots{"large accumulator only", kDirectOnly, 1};
-  for (double v : {0x1.fffffffffffffp0, 1.5, -0x1.fffffffffffffp0})
-    for (int per_table : {1024, 1025, 1026, 1365, 1366, 1367, 2049, 2050, 4100}) {
-      for (int odd = 0; odd <= 1; ++odd) {
-        const int n = 2 * per_table - odd;
-        const std::vector<double> x(static_cast<std::size_t>(n), v);
-        Out want;
-        kovrel_twosum(2.0 * n * (v < 0 ? -1 : 1), -(v < 0 ? -1 : 1) * (2.0 - std::abs(v)) * n, &want.s, &want.e);
-        EXPECT_SAME_OUT(forced(slots, x), want) << describe(v) << " x " << n;
-        EXPECT_SAME_OUT(exact(x), want) << describe(v) << " x " << n;
-      }
+  std::vector<int> counts;
+  for (int n = 1024; n <= 4200; ++n) counts.push_back(n);
+  for (int n : {8191, 16387, 40000}) counts.push_back(n);  // slots that fill again and again
+  for (int n : counts) {
+    for (double v : {0x1.fffffffffffffp0, 1.5, -0x1.fffffffffffffp0}) {
+      const std::vector<double> x(static_cast<std::size_t>(n), v);
+      Out want;
+      kovrel_twosum(2.0 * n * (v < 0 ? -1 : 1), -(v < 0 ? -1 : 1) * (2.0 - std::abs(v)) * n, &want.s, &want.e);
+      EXPECT_SAME_OUT(forced(slots, x), want) << describe(v) << " x " << n;
+      EXPECT_SAME_OUT(exact(x), want) << describe(v) << " x " << n;
     }
+    std::vector<double> x(static_cast<std::size_t>(n), 0x1.fffffffffffffp0);
+    for (int i = 1; i < n; i += 2) x[static_cast<std::size_t>(i)] = std::ldexp(1.0, 2 + (i / 2) % 16);
+    EXPECT_SAME_OUT(forced(slots, x), exact(x)) << "every other element 2 - 2^-52, n = " << n;
+  }
   // Largest subnormal, m = 2^52 - 1, which has no implicit bit: the slot of
   // exponent field 0 spills at every addition; sums of those are not
   // subnormal any more.
