@@ -823,45 +823,25 @@ class Extractor {
     const int32_t most = runs / 16;
     int32_t failed = 0, r = 0;
     // The state in locals, so that it stays in registers; the members are
-    // brought up to date around the rare slow steps.
-    vec s1 = s1_, s2 = s2_, bound = bound_;
+    // brought up to date around the rare failed runs, which are taken out
+    // of line (in the loop, their code made GCC keep two of the sums on the
+    // stack: a store and a load in the chain of each).
+    vec s1 = s1_, s2 = s2_;
     limit_t limit = limit_;
-    vec t1a = vsplat(0.0), t1b = t1a, t2a = t1a, t2b = t1a;
+    Sums t{vsplat(0.0), vsplat(0.0)};
     while (r < runs) {
       prefetch_ahead(x);
       const vec a = vload(x), b = vload(x + 2);
-      const vec aa = vabs(a), ab = vabs(b);
-      for (int attempt = 0;; ++attempt) {
-        const vec q1a = vsub(vadd(s1, a), s1), q1b = vsub(vadd(s1, b), s1);
-        const vec r1a = vsub(a, q1a), r1b = vsub(b, q1b);
-        const vec q2a = vsub(vadd(s2, r1a), s2), q2b = vsub(vadd(s2, r1b), s2);
-        // All four at most the bound, nothing left below the second level
-        // (r2 = r1 - q2 = 0, i.e. r1 == q2; NaN fails both checks).
-        const vec high = vhigh(aa, ab, limit);
-        if (!vany(vor(high, vor(vne(r1a, q2a), vne(r1b, q2b))))) {
-          t1a = vadd(t1a, q1a);
-          t1b = vadd(t1b, q1b);
-          t2a = vadd(t2a, q2a);
-          t2b = vadd(t2b, q2b);
-          break;
-        }
-        // Above the bound: flush, raise it and try once more. Else the four
-        // one by one.
-        if (attempt == 0 && above(a, b, vlo(bound))) {
-          flush(t1a, t1b, t2a, t2b);
-          t1a = t1b = t2a = t2b = vsplat(0.0);
-          set_bound(bound_for(top_finite(a, b)));
-          s1 = s1_, s2 = s2_, bound = bound_, limit = limit_;
-          continue;
-        }
-        ++failed;
-        for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) add_double(st_, bits_of(v));
-        break;
+      if (!take(a, b, s1, s2, limit, t)) {
+        Sums u = t;  // a copy, so that t itself never leaves the registers
+        failed += failed_run(a, b, u);
+        t = u;
+        s1 = s1_, s2 = s2_, limit = limit_;
       }
       ++r, x += 4;
       if (failed > most) break;  // the epoch has failed: the rest is not tried
     }
-    flush(t1a, t1b, t2a, t2b);
+    flush(t);
     // Many failures: the bound may be far above the elements now; the next
     // epoch starts low and rises to its first run.
     if (failed > most) set_bound(kMinM);
@@ -869,13 +849,47 @@ class Extractor {
   }
 
  private:
+  struct Sums {
+    vec t1, t2;  // of the q1 and of the q2, two lanes each
+  };
+
+  // The run a, b split against the constants into the sums, if all four are
+  // at most the bound and nothing is left below the second level (r2 = r1 -
+  // q2 = 0, i.e. r1 == q2; NaN fails both checks). Else false, t unchanged.
+  static bool take(vec a, vec b, vec s1, vec s2, limit_t limit, Sums &t) {
+    const vec q1a = vsub(vadd(s1, a), s1), q1b = vsub(vadd(s1, b), s1);
+    const vec r1a = vsub(a, q1a), r1b = vsub(b, q1b);
+    const vec q2a = vsub(vadd(s2, r1a), s2), q2b = vsub(vadd(s2, r1b), s2);
+    const vec high = vhigh(vabs(a), vabs(b), limit);
+    if (vany(vor(high, vor(vne(r1a, q2a), vne(r1b, q2b))))) return false;
+    t.t1 = vadd(t.t1, vadd(q1a, q1b));  // exact in any grouping (above)
+    t.t2 = vadd(t.t2, vadd(q2a, q2b));
+    return true;
+  }
+
+  // A run that failed the checks. Above the bound: flush, raise it and try
+  // once more. Else (or failing again) the four one by one: returns 1 then,
+  // 0 if the second try took them.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
+  int failed_run(vec a, vec b, Sums &t) {
+    if (above(a, b, vlo(bound_))) {
+      flush(t);
+      t = Sums{vsplat(0.0), vsplat(0.0)};
+      set_bound(bound_for(top_finite(a, b)));
+      if (take(a, b, s1_, s2_, limit_, t)) return 0;
+    }
+    for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) add_double(st_, bits_of(v));
+    return 1;
+  }
+
   // The sums into the fixed-point sum. Exact: all multiples of u1 (u2)
   // below 2^53 u1 (u2), as above.
-  void flush(vec t1a, vec t1b, vec t2a, vec t2b) {
-    const double t1 = (vlo(t1a) + vhi(t1a)) + (vlo(t1b) + vhi(t1b));
-    const double t2 = (vlo(t2a) + vhi(t2a)) + (vlo(t2b) + vhi(t2b));
-    for (double t : {t1, t2})
-      if (bits_of(t) << 1) add_double(st_, bits_of(t));  // zeros add nothing
+  void flush(const Sums &t) {
+    const double t1 = vlo(t.t1) + vhi(t.t1), t2 = vlo(t.t2) + vhi(t.t2);
+    for (double v : {t1, t2})
+      if (bits_of(v) << 1) add_double(st_, bits_of(v));  // zeros add nothing
   }
 
   // M for a largest magnitude t: 2^(M - kHeadroom) > t, within range.
