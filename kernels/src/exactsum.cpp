@@ -239,7 +239,9 @@ constexpr u64 kArmed = (u64{1} << 63) - 1;
 constexpr int kProbe = 256;
 
 struct Large {
-  u64 slot[2 * kStride];  // table 0 at slot, table 1 at slot + kStride
+  // Table 0 at slot + 1, table 1 kStride slots on: the slots of exponent
+  // fields 1, 3, ... are 16-byte aligned, as empty_table() reads them.
+  alignas(16) u64 slot[2 * kStride + 1];
   int tables;             // in use (cleared and armed): 1 or 2
   int probed, same;       // elements counted so far, and those on the slot of the one before
   unsigned last;          // the slot of the last one counted
@@ -259,9 +261,9 @@ inline void arm(u64 *table) {
 // Before the first element: table 0, and table 1 too where there is no
 // choice to make.
 inline void start(Large &big) {
-  arm(big.slot);
+  arm(big.slot + 1);
   big.tables = KOVREL_SLOTS_ASM ? 1 : 2;
-  if (big.tables == 2) arm(big.slot + kStride);
+  if (big.tables == 2) arm(big.slot + 1 + kStride);
   big.probed = KOVREL_SLOTS_ASM ? 0 : kProbe;
   big.same = 0;
   big.last = ~0u;
@@ -405,7 +407,7 @@ void spill_step(u64 *slots, const double *p, State &st) {
 #endif
 
 void slots_run(Large &big, const double *x, int32_t n, State &st) {
-  u64 *const t = big.slot;
+  u64 *const t = big.slot + 1;
   int32_t i = 0;
 #if KOVREL_SLOTS_ASM
   // The count that picks one table or two (see above).
@@ -468,7 +470,20 @@ void empty_table(const u64 *t, State &st) {
       const unsigned count = p0 + 32 <= 2046 ? 32 : 2046 - p0;  // not the armed slot of 2047; even
       u64 lo = 0, hi = 0;
 #if KOVREL_SSE2
-      const auto load = [](const u64 *q) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)); };
+      const auto load = [](const u64 *q) { return _mm_load_si128(reinterpret_cast<const __m128i *>(q)); };
+      // Groups of no element are the many (most data span a few of the 64
+      // groups of a sign): a cheaper test first, four independent ORs.
+      __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+      unsigned i = 0;
+      for (; i + 8 <= count; i += 8) {
+        a0 = _mm_or_si128(a0, load(t + j + i));
+        a1 = _mm_or_si128(a1, load(t + j + i + 2));
+        a2 = _mm_or_si128(a2, load(t + j + i + 4));
+        a3 = _mm_or_si128(a3, load(t + j + i + 6));
+      }
+      for (; i < count; i += 2) a0 = _mm_or_si128(a0, load(t + j + i));
+      const __m128i all = _mm_or_si128(_mm_or_si128(a0, a1), _mm_or_si128(a2, a3));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(all, _mm_setzero_si128())) == 0xffff) continue;
       __m128i a = _mm_setzero_si128(), b = a;
       __m128i w = _mm_set_epi32(0, 2, 0, 1);  // 2^k, 2^(k + 1) for the slots k, k + 1
       for (unsigned k = 0; k < count; k += 2) {
@@ -500,7 +515,7 @@ void empty_table(const u64 *t, State &st) {
 
 // All slots in use into the fixed-point sum.
 void slots_empty(const Large &big, State &st) {
-  for (int k = 0; k < big.tables; ++k) empty_table(big.slot + k * kStride, st);
+  for (int k = 0; k < big.tables; ++k) empty_table(big.slot + 1 + k * kStride, st);
 }
 
 // Group sums, the integer way for short arrays, and their fixed-point sum
