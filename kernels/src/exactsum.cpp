@@ -288,9 +288,8 @@ void spill(u64 *table, unsigned j, u64 b, State &st) {
 
 inline u64 mantissa_plus_implicit(u64 b) { return (b & kFraction) | kImplicit; }
 
-inline void slot_step(u64 *table, const double *p, State &st) {
-  const u64 b = bits_of(*p);
-  const unsigned j = static_cast<unsigned>(b >> 52);
+// The element of bits b on its slot j = b >> 52.
+inline void slot_step(u64 *table, u64 b, unsigned j, State &st) {
   const u64 v = table[j] + mantissa_plus_implicit(b);
   table[j] = v;
   if (v >> 63) spill(table, j, b, st);
@@ -412,10 +411,11 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
 #if KOVREL_SLOTS_ASM
   // The count that picks one table or two (see above).
   for (; big.probed < kProbe && i < n; ++i, ++big.probed) {
-    const unsigned j = static_cast<unsigned>(bits_of(x[i]) >> 52);
+    const u64 b = bits_of(x[i]);
+    const unsigned j = static_cast<unsigned>(b >> 52);
     big.same += j == big.last;
     big.last = j;
-    slot_step(t, x + i, st);
+    slot_step(t, b, j, st);
     if (big.probed + 1 == kProbe && 8 * big.same >= kProbe) {
       arm(t + kStride);
       big.tables = 2;
@@ -447,7 +447,10 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
   }
 #endif
   const int32_t second = big.tables == 2 ? kStride : 0;
-  for (int k = 0; i < n; ++i, ++k) slot_step(t + (k % 2) * second, x + i, st);
+  for (int k = 0; i < n; ++i, ++k) {
+    const u64 b = bits_of(x[i]);
+    slot_step(t + (k % 2) * second, b, static_cast<unsigned>(b >> 52), st);
+  }
 }
 
 // The slots of a table into the fixed-point sum: each is below 2^63 after
