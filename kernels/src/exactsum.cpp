@@ -247,6 +247,10 @@ struct Large {
   unsigned last;          // the slot of the last one counted
 };
 
+// Table k (0 or 1) of big.
+inline u64 *table(Large &big, int k) { return big.slot + 1 + k * kStride; }
+inline const u64 *table(const Large &big, int k) { return big.slot + 1 + k * kStride; }
+
 inline void arm(u64 *table) {
   std::memset(table, 0, kSlots * sizeof(u64));
   for (unsigned j : {0u, 0x7ffu, kSignSlots, kSignSlots + 0x7ffu}) table[j] = kArmed;
@@ -261,9 +265,9 @@ inline void arm(u64 *table) {
 // Before the first element: table 0, and table 1 too where there is no
 // choice to make.
 inline void start(Large &big) {
-  arm(big.slot + 1);
+  arm(table(big, 0));
   big.tables = KOVREL_SLOTS_ASM ? 1 : 2;
-  if (big.tables == 2) arm(big.slot + 1 + kStride);
+  if (big.tables == 2) arm(table(big, 1));
   big.probed = KOVREL_SLOTS_ASM ? 0 : kProbe;
   big.same = 0;
   big.last = ~0u;
@@ -406,7 +410,7 @@ void spill_step(u64 *slots, const double *p, State &st) {
 #endif
 
 void slots_run(Large &big, const double *x, int32_t n, State &st) {
-  u64 *const t = big.slot + 1;
+  u64 *const t = table(big, 0);  // table 1 at t + kStride
   int32_t i = 0;
 #if KOVREL_SLOTS_ASM
   // The count that picks one table or two (see above).
@@ -417,7 +421,7 @@ void slots_run(Large &big, const double *x, int32_t n, State &st) {
     big.last = j;
     slot_step(t, b, j, st);
     if (big.probed + 1 == kProbe && 8 * big.same >= kProbe) {
-      arm(t + kStride);
+      arm(table(big, 1));
       big.tables = 2;
     }
   }
@@ -518,7 +522,7 @@ void empty_table(const u64 *t, State &st) {
 
 // All slots in use into the fixed-point sum.
 void slots_empty(const Large &big, State &st) {
-  for (int k = 0; k < big.tables; ++k) empty_table(big.slot + 1 + k * kStride, st);
+  for (int k = 0; k < big.tables; ++k) empty_table(table(big, k), st);
 }
 
 // Group sums, the integer way for short arrays, and their fixed-point sum
