@@ -90,6 +90,80 @@ KOVREL_API void kovrel_fdcs(const double *x, int32_t n, double *s, double *e);
  */
 KOVREL_API void kovrel_exactsum(const double *x, int32_t n, double *s, double *e);
 
+/*
+ * The exact accumulator: a caller-owned value that holds the exact sum of
+ * every element added to it so far (the finite part exactly, and whether a
+ * NaN, a +inf or a -inf was met), for sums that arrive in pieces, on several
+ * threads or on several processes. Plain data: no heap, no hidden state, no
+ * pointer into itself, so it may be copied with memcpy and kept anywhere; the
+ * functions are reentrant and two threads may work on two accumulators at
+ * once (not on one).
+ *
+ * Its value is the exact sum of the multiset of everything added, so any
+ * split of an array into pieces, added in any order and merged in any tree,
+ * rounds to the bits kovrel_exactsum gives for the whole array. Bounds: at
+ * least 2^62 elements in all, through any number of calls and merges, and
+ * any values (no element, product or partial sum overflows or loses a bit);
+ * carry passes inside the calls keep every word in range.
+ *
+ * sizeof(kovrel_exact) == KOVREL_EXACT_SIZE (2304 bytes) on every build;
+ * it is 8-byte aligned. Stack: a call of this header takes at most
+ * KOVREL_STACK_MOST bytes of stack (arrays of up to 4096 elements well under
+ * 4 KiB; longer ones take a table of 64 KiB for the length of the call).
+ */
+#define KOVREL_EXACT_SIZE 2304
+#define KOVREL_STACK_MOST 73728
+
+typedef struct kovrel_exact {
+  uint64_t opaque_[KOVREL_EXACT_SIZE / 8]; /* no field of it is part of the interface */
+} kovrel_exact;
+
+/* Makes acc the empty sum (exact zero, no inf or NaN met). Every accumulator
+ * is initialised before any other use. */
+KOVREL_API void kovrel_exact_init(kovrel_exact *acc);
+
+/* Adds x[0], ..., x[n-1] exactly to acc; n <= 0 reads nothing. x is read
+ * once and never written. */
+KOVREL_API void kovrel_exact_add(kovrel_exact *acc, const double *x, int32_t n);
+
+/* Adds the value of from to acc (from is unchanged; from == acc doubles it). */
+KOVREL_API void kovrel_exact_merge(kovrel_exact *acc, const kovrel_exact *from);
+
+/* *s = the exact sum rounded to nearest (ties to even) and *e = RN(exact sum
+ * - *s), by exactly the rules of kovrel_exactsum (a zero sum is (+0, +0);
+ * nothing overflows before this rounding; a sum that rounds beyond the
+ * largest double is (+-inf, NaN); NaN, or +inf with -inf, (NaN, NaN); +inf
+ * (-inf) among finite values (+inf, NaN) ((-inf, NaN))). acc is not
+ * changed: adding may go on after it. */
+KOVREL_API void kovrel_exact_round(const kovrel_exact *acc, double *s, double *e);
+
+/*
+ * The exchange form: the value of an accumulator as KOVREL_EXACT_WORDS signed
+ * 64-bit integers, made so that adding such vectors element by element with
+ * plain integer addition (as MPI_Allreduce with MPI_SUM on MPI_INT64_T does)
+ * gives the exchange form of the merge of their accumulators.
+ *   w[0 .. 135]: N = sum of w[i] * 2^(32 i) is the exact finite sum in units
+ *                of 2^-2163; as written, w[0 .. 134] lie in [0, 2^32) and
+ *                w[135] in {-1, 0} (the sign);
+ *   w[136], w[137], w[138]: the count of accumulators (written 0 or 1) that
+ *                had met a +inf, a -inf, a NaN.
+ * Up to 2^30 vectors may be summed so (every word stays below 2^62 in
+ * magnitude), and any number of times in a tree of such sums, provided the
+ * elements behind them stay within the bound above. The words are integer
+ * values, not bytes: a transport that carries int64_t values (MPI does,
+ * between machines of either byte order) carries the form; a byte copy is
+ * one only between machines of the same byte order.
+ */
+#define KOVREL_EXACT_WORDS 139
+
+/* Writes the exchange form of acc to w[0 .. KOVREL_EXACT_WORDS - 1]. */
+KOVREL_API void kovrel_exact_to_words(const kovrel_exact *acc, int64_t *w);
+
+/* Makes acc the accumulator whose exchange form is w (a vector written by
+ * kovrel_exact_to_words, or an element-wise sum of such vectors within the
+ * bounds above); acc need not be initialised. */
+KOVREL_API void kovrel_exact_from_words(kovrel_exact *acc, const int64_t *w);
+
 #ifdef __cplusplus
 }
 #endif
