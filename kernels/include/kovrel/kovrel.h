@@ -106,8 +106,8 @@ KOVREL_API void kovrel_exactsum(const double *x, int32_t n, double *s, double *e
  * any values (no element, product or partial sum overflows or loses a bit);
  * carry passes inside the calls keep every word in range.
  *
- * sizeof(kovrel_exact) == KOVREL_EXACT_SIZE (2304 bytes) on every build;
- * it is 8-byte aligned. Stack: a call of this header takes at most
+ * sizeof(kovrel_exact) == KOVREL_EXACT_SIZE (2304 bytes) on every build,
+ * aligned as uint64_t. Stack: a call of this header takes at most
  * KOVREL_STACK_MOST bytes of stack (arrays of up to 4096 elements well under
  * 4 KiB; longer ones take a table of 64 KiB for the length of the call).
  */
@@ -163,6 +163,25 @@ KOVREL_API void kovrel_exact_to_words(const kovrel_exact *acc, int64_t *w);
  * kovrel_exact_to_words, or an element-wise sum of such vectors within the
  * bounds above); acc need not be initialised. */
 KOVREL_API void kovrel_exact_from_words(kovrel_exact *acc, const int64_t *w);
+
+/*
+ * The exact dot product. *s is the exact sum of the exact products
+ * x[i] * y[i] rounded once to nearest (ties to even), *e = RN(exact - *s).
+ * No product overflows or underflows on the way: a product beyond the
+ * largest double or below the smallest subnormal counts exactly. Specials by
+ * the IEEE rules of the products, then of the sum: 0 * inf is NaN; an
+ * infinite product of one sign among finite ones gives (+-inf, NaN), of both
+ * signs (NaN, NaN); a sum that rounds beyond the largest double (+-inf,
+ * NaN); an exact zero (+0, +0), n <= 0 too. Any permutation of the pairs
+ * gives the same bits; x and y are read once each and never written; no
+ * allocation, no state; exact for every n up to 2^31 - 1.
+ */
+KOVREL_API void kovrel_exactdot(const double *x, const double *y, int32_t n, double *s, double *e);
+
+/* Adds the exact products x[0] * y[0], ..., x[n-1] * y[n-1] to acc (the
+ * rules of kovrel_exactdot; an accumulator may take sums and products). */
+KOVREL_API void kovrel_exact_add_products(kovrel_exact *acc, const double *x, const double *y,
+                                          int32_t n);
 
 #ifdef __cplusplus
 }
