@@ -75,8 +75,11 @@ function check_along(A, k)
     assert_checkequal(size(e), size(s));
     got = [s(:), e(:)];
     assert_checkequal([got, 1 ./ got], [ref, 1 ./ ref]);
-    // The data cancel: the host's plain sum is wrong somewhere.
-    assert_checktrue(or(sum(A, k) <> s));
+    // The data cancel: the host's plain sum is wrong somewhere (it cannot
+    // be on two elements).
+    if d(k) > 2 then
+        assert_checktrue(or(sum(A, k) <> s));
+    end
 endfunction
 
 // Values spread over 200 binades with both signs, so that every slice
@@ -102,6 +105,26 @@ for d = list([2000, 3], [3, 2000], [10, 700], [700, 10])
     check_along(A, 1);
     check_along(A, 2);
 end
+
+// Short slices (up to 16 elements: the gateway sums them by two-sums and
+// falls back to the kernel on an overflow): near ties, overflow of the sum
+// at a tie and on the way, subnormals, zeros; random ones, long and short,
+// in one piece and gathered, and near the largest double.
+big = 2^1023 * (2 - 2^-52);
+T = [1, 2^-53, 2^-110, 0; 1, 2^-53, -2^-110, 0; 1 + 2^-52, 2^-53, 0, 0; 1, 2^-53, 0, 0;
+     1, -2^-54, -2^-107, 0; big, 2^970, 0, 0; big, 2^970, -2^-1074, 0; big, 2^970, 2^-1074, 0;
+     -big, -2^970, 2^917, 0; big, big, -big, 0; 2^-1074, -2^-1073, 2^-1022, -2^-1022;
+     -0, -0, -0, -0; 1, -1, 2^-60, -2^-60; 2^-1074, 2^-1074, 2^-1074, 0];
+check_along(T, 2);
+check_along(T', 1);
+for d = list([16, 300], [300, 16], [5, 300], [300, 5], [2, 300])
+    A = spread(d);
+    check_along(A, 1);
+    check_along(A, 2);
+end
+A = (rand(300, 6) - 0.5) * 2^1024;
+check_along(A, 2);
+check_along(A', 1);
 
 // The names of the orientations: "r" is 1, "c" is 2, "m" the first
 // dimension above 1 (the whole array when there is none), "*" the whole
