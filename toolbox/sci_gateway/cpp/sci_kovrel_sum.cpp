@@ -168,14 +168,11 @@ int add_partial(double *p, int m, double v)
 {
   int k = 0;
   for (int j = 0; j < m; j++) {
-    double y = p[j];
-    if (fabs(v) < fabs(y)) {
-      const double t = v;
-      v = y;
-      y = t;
-    }
+    /* Knuth's two-sum: no branch on the magnitudes. */
+    const double y = p[j];
     const double hi = v + y;
-    const double lo = y - (hi - v);
+    const double yy = hi - v;
+    const double lo = (v - (hi - yy)) + (y - yy);
     if (lo != 0) {
       p[k++] = lo;
     }
