@@ -5,7 +5,6 @@
  */
 #include <stdio.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,22 +29,32 @@ constexpr int kErrOutputCount = 78;
 
 /* The names of the named arguments of a call, sorted (the host keeps them
  * in a hash map) and joined by ", ". opt is the host's optional_list: what
- * its C interface passes as scilabOpt, and what scilab_getOptional reads. */
+ * its C interface passes as scilabOpt, and what scilab_getOptional reads.
+ * A call has few of them: each pass appends the least name not yet taken
+ * (no container of our own, whose code the plug-in would export). */
 std::wstring named_arguments(scilabOpt opt)
 {
-  std::vector<std::wstring> names;
-  if (opt != nullptr) {
-    for (const auto &named : *reinterpret_cast<const types::optional_list *>(opt)) {
-      names.push_back(named.first);
-    }
-  }
-  std::sort(names.begin(), names.end());
   std::wstring joined;
-  for (const std::wstring &n : names) {
+  if (opt == nullptr) {
+    return joined;
+  }
+  const auto &names = *reinterpret_cast<const types::optional_list *>(opt);
+  const std::wstring *last = nullptr;
+  for (size_t taken = 0; taken < names.size(); taken++) {
+    const std::wstring *least = nullptr;
+    for (const auto &named : names) {
+      if ((last == nullptr || named.first > *last) && (least == nullptr || named.first < *least)) {
+        least = &named.first;
+      }
+    }
+    if (least == nullptr) {
+      break;
+    }
     if (!joined.empty()) {
       joined += L", ";
     }
-    joined += n;
+    joined += *least;
+    last = least;
   }
   return joined;
 }
