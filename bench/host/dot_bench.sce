@@ -23,10 +23,14 @@ function bench_dot()
     cpu = "unknown CPU";
     if isfile("/proc/cpuinfo") then
         info = mgetl("/proc/cpuinfo");
-        k = grep(info, "model name");
-        if k <> [] then
-            cpu = stripblanks(part(info(k(1)), strindex(info(k(1)), ":") + 1:$));
-        end
+        function v = field(name)
+            v = "?";
+            k = grep(info, "/^" + name + "\s*:/", "r");
+            if k <> [] then
+                v = stripblanks(part(info(k(1)), strindex(info(k(1)), ":")(1) + 1:$));
+            end
+        endfunction
+        cpu = msprintf("%s (family %s, model %s)", field("model name"), field("cpu family"), field("model"));
     end
     blas = "not found in /proc/self/maps";
     if isfile("/proc/self/maps") then
@@ -63,9 +67,15 @@ function bench_dot()
     y = rand(n, 1) - 0.5;
     mprintf("\nBest of %d rounds each (limit %gx the host)\n", rounds, limit);
     [tk, th] = time_pair("kovrel_exactdot(x, y)", "x'' * y", x, y);
-    mprintf("  %-32s %8.2f ms   %-16s %8.2f ms  %5.2fx  %s\n", "kovrel_exactdot(x, y), 1e7", ..
+    mprintf("  %-36s %8.2f ms   %-16s %8.2f ms  %5.2fx  %s\n", "kovrel_exactdot(x, y), 1e7", ..
         1000 * tk, "x'' * y", 1000 * th, tk / th, verdict(tk / th <= limit));
-    clear x y;
+    // The host's x' * y makes the transposed copy of x first; the BLAS
+    // product alone, on a row made beforehand, for comparison (no limit).
+    xt = x';
+    [tk, th] = time_pair("kovrel_exactdot(x, y)", "xt * y", x, y);
+    mprintf("  %-36s %8.2f ms   %-16s %8.2f ms  %5.2fx\n", "kovrel_exactdot(x, y), 1e7", ..
+        1000 * tk, "xt * y (BLAS)", 1000 * th, tk / th);
+    clear x y xt;
 
     shapes = [1000, 1000; 1e6, 4; 4, 1e6];
     for k = 1:size(shapes, 1)
@@ -73,7 +83,7 @@ function bench_dot()
         for o = ["r", "c"]
             [tk, th] = time_pair("kovrel_exactsum(x, """ + o + """)", "sum(x, """ + o + """)", A, []);
             label = msprintf("kovrel_exactsum(A, ""%s""), %gx%g", o, shapes(k, 1), shapes(k, 2));
-            mprintf("  %-32s %8.2f ms   %-16s %8.2f ms  %5.2fx  %s\n", label, 1000 * tk, ..
+            mprintf("  %-36s %8.2f ms   %-16s %8.2f ms  %5.2fx  %s\n", label, 1000 * tk, ..
                 "sum(A, """ + o + """)", 1000 * th, tk / th, verdict(tk / th <= limit));
         end
     end
