@@ -13,7 +13,7 @@
 /* X(command, kernel), as in KOVREL_COMMANDS: commands of the toolbox only.
  * The kernel's type picks the command's runner (gw_kovrel.h). */
 #define KOVREL_TOOLBOX_ONLY_COMMANDS(X) \
-  X(kovrel_exactsum, kovrel_exactsum)    \
+  X(kovrel_exactsum, kovrel_exactsum)   \
   X(kovrel_exactdot, kovrel_exactdot)
 
 #define KOVREL_TOOLBOX_COMMANDS(X) \
