@@ -37,6 +37,7 @@ extern "C" void kovrel_fscs(const double *x, int32_t n, double *s, double *e) {
   *e = 0.0;
   reg S = make(0.0), E = make(0.0);
   Changes order{0};  // usually |S| >= |y|: no exchange
+  // Where the schedules change: measured (docs/speed.md).
   run_blocks(n, Switch{112, 96}, [&](auto policy, int32_t i) {
     const reg y = add(load(x + i), E);
     const unsigned swapped = decltype(policy)::fts(S, y, S, E);
@@ -61,7 +62,8 @@ extern "C" void kovrel_fscs(const double *x, int32_t n, double *s, double *e) {
 // compensation of a large sum outweighs most elements where the exponents
 // spread) and, where the exponents spread over a hundred binades or so,
 // flips too often for a branch; steps 2 and 4 almost always keep their
-// order (the sums outweigh what is added to them).
+// order (the sums outweigh what is added to them). The points where the
+// schedules change were measured (docs/speed.md).
 extern "C" void kovrel_fdcs(const double *x, int32_t n, double *s, double *e) {
   *s = 0.0;
   *e = 0.0;

@@ -222,10 +222,10 @@ inline std::vector<ArraySet> array_sets(std::uint64_t seed) {
   // every element, in the four combinations and in turn, the elements set
   // against the running sum S: far below S and far above its error (calm);
   // those alternating with elements far below the error (only the first
-  // ordering changes); -2 S alternating with S / 16 (S turns over at every
+  // ordering changes); -2 S alternating with about S / 16 (S turns over at every
   // other element: the orderings against the sum change); -2 S, S 2^-30 and
   // far below the error in turn (both change).
-  fill("orderings", 12, 2100, 3200, [sum = 0.0, left = 0, kind = 0, k = 0](Rng &r, const std::vector<double> &x) mutable {
+  auto orderings = [sum = 0.0, left = 0, kind = 0, k = 0](Rng &r, const std::vector<double> &x) mutable {
     if (x.empty()) {
       kind = r.in(0, 3);
       left = r.in(520, 800);
@@ -249,7 +249,8 @@ inline std::vector<ArraySet> array_sets(std::uint64_t seed) {
     ++k;
     sum += v;
     return v;
-  });
+  };
+  fill("orderings", 12, 2100, 3200, orderings);
   // Few distinct magnitudes, zeros of both signs among them: ties in every
   // ordering decision.
   const auto few_magnitudes = [](Rng &r, const std::vector<double> &) {
