@@ -62,7 +62,10 @@ end
 // and e is what the whole-array command gives for its slice. The reference
 // brings dimension k first (permute), so that the slices are the columns,
 // in the order of the result's elements; the result has sum()'s shape.
-function check_along(A, k)
+// With cancels, the fixture holds a slice that the host's plain sum gets
+// wrong in every order of additions: {2^53, 1, 2^-60} (the 1 is a tie that
+// each order breaks to even before or without the 2^-60 that decides it).
+function check_along(A, k, cancels)
     d = size(A);
     order = [k, 1:k-1, k+1:size(d, "*")];
     B = matrix(permute(A, order), d(k), -1);
@@ -75,15 +78,22 @@ function check_along(A, k)
     assert_checkequal(size(e), size(s));
     got = [s(:), e(:)];
     assert_checkequal([got, 1 ./ got], [ref, 1 ./ ref]);
-    // The data cancel: the host's plain sum is wrong somewhere (it cannot
-    // be on two elements).
-    if d(k) > 2 then
+    if cancels then
         assert_checktrue(or(sum(A, k) <> s));
     end
 endfunction
 
-// Values spread over 200 binades with both signs, so that every slice
-// cancels; an infinity, a NaN, a pair of slices that overflow and one of
+// One such slice along each dimension of a 3-d array, the rest zeros.
+Z = zeros(3, 4, 5);
+Z(:, 1, 1) = [2^53; 1; 2^-60];
+Z(2, :, 3) = [2^-60, 2^53, 0, 1];
+Z(3, 4, 2:4) = [1, 2^-60, 2^53];
+for k = 1:3
+    check_along(Z, k, %t);
+end
+
+// Values spread over 200 binades with both signs, so that the slices
+// cancel; an infinity, a NaN, a pair of slices that overflow and one of
 // negative zeros (each zero sum is +0).
 function A = spread(d)
     A = matrix((rand(prod(d), 1) - 0.5) .* 2 .^ round(200 * rand(prod(d), 1) - 100), d);
@@ -95,15 +105,15 @@ A(2, 3, 4) = %nan;
 A(1, 4, :) = 2^1023;
 A(3, 1, :) = -0;
 for k = 1:3
-    check_along(A, k);
+    check_along(A, k, %f);
 end
 // 2-d arrays: slices short and long, in one piece (down the columns) and
 // strided (along the rows), few and many of them, more at once than one
 // pass takes (the row of 10 and the 2000 slices).
 for d = list([2000, 3], [3, 2000], [10, 700], [700, 10])
     A = spread(d);
-    check_along(A, 1);
-    check_along(A, 2);
+    check_along(A, 1, %f);
+    check_along(A, 2, %f);
 end
 
 // Short slices (up to 16 elements: the gateway sums them by two-sums and
@@ -115,16 +125,16 @@ T = [1, 2^-53, 2^-110, 0; 1, 2^-53, -2^-110, 0; 1 + 2^-52, 2^-53, 0, 0; 1, 2^-53
      1, -2^-54, -2^-107, 0; big, 2^970, 0, 0; big, 2^970, -2^-1074, 0; big, 2^970, 2^-1074, 0;
      -big, -2^970, 2^917, 0; big, big, -big, 0; 2^-1074, -2^-1073, 2^-1022, -2^-1022;
      -0, -0, -0, -0; 1, -1, 2^-60, -2^-60; 2^-1074, 2^-1074, 2^-1074, 0];
-check_along(T, 2);
-check_along(T', 1);
+check_along(T, 2, %t);
+check_along(T', 1, %t);
 for d = list([16, 300], [300, 16], [5, 300], [300, 5], [2, 300])
     A = spread(d);
-    check_along(A, 1);
-    check_along(A, 2);
+    check_along(A, 1, %f);
+    check_along(A, 2, %f);
 end
 A = (rand(300, 6) - 0.5) * 2^1024;
-check_along(A, 2);
-check_along(A', 1);
+check_along(A, 2, %f);
+check_along(A', 1, %f);
 
 // The names of the orientations: "r" is 1, "c" is 2, "m" the first
 // dimension above 1 (the whole array when there is none), "*" the whole
