@@ -6,8 +6,11 @@
 # into the user section by the host's package manager, then, each in a new
 # host: the commands are there without any exec (autoload), libkovrel and
 # the gateway come from the installed copy, the toolbox's unit tests pass
-# there under test_run and the help jar holds a page per command; the
-# package is removed; a last host has none of the commands.
+# there under test_run, the help jar holds a page per command and doc/ the
+# plot that the overview names; sequences of loaders of other trees (one
+# broken), the unloader, atomsLoad and held commands beside the package
+# crash nothing; the package is removed; a last host has none of the
+# commands.
 #
 # Where the system allows a mount namespace, the source and build trees are
 # hidden (an empty directory mounted over each) from every host started
@@ -90,6 +93,7 @@ host "for c = [$commands]
           assert_checktrue(mapped <> []);
           assert_checkequal(grep(mapped, '$installed' + lib), 1:size(mapped, '*'));
       end
+      assert_checktrue(isfile('$installed/doc/accuracy.png'));
       jar = '$installed/jar/scilab_en_US_help.jar';
       assert_checktrue(isfile(jar));
       listing = unix_g('unzip -Z1 ' + jar);
