@@ -4,7 +4,7 @@
 #   gnuplot -e "csv='accuracy.csv'; png='accuracy.png'; samples='9'" accuracy.gp
 # samples: the --samples the CSV was made with, shown in the title; by
 # default kovrel_accuracy's own, 9. layout: 'full' (the default, the panels
-# side by side, 1800 px wide) or 'help' (stacked, 860 px wide, for the
+# side by side, 1800 px wide) or 'help' (stacked, 700 px wide, for the
 # host's help browser).
 if (!exists("csv")) csv = 'accuracy.csv'
 if (!exists("png")) png = 'accuracy.png'
@@ -13,7 +13,7 @@ if (!exists("layout")) layout = 'full'
 help = (layout eq 'help')
 
 if (help) {
-  set terminal pngcairo size 860,1080 enhanced font 'Sans,11' linewidth 1
+  set terminal pngcairo size 700,1000 enhanced font 'Sans,10' linewidth 1
 } else {
   set terminal pngcairo size 1800,760 enhanced font 'Sans,13' linewidth 1
 }
@@ -37,7 +37,7 @@ set border 3
 set xlabel 'condition number  {/Symbol S}|x_i| / |{/Symbol S}x_i|'
 set ylabel 'relative error of the sum (capped at 1)'
 if (help) {
-  set key at screen 0.06,0.135 left top Left reverse box lc rgb '#bbbbbb' samplen 2 spacing 1.1 width -3 maxrows 4 font 'Sans,10'
+  set key at screen 0.04,0.14 left top Left reverse box lc rgb '#bbbbbb' samplen 2 spacing 1.0 width -4 maxrows 6 font 'Sans,9'
 } else {
   set key at screen 0.815,0.84 left top Left reverse box lc rgb '#bbbbbb' samplen 3 spacing 1.25 width 1 font 'Sans,13'
 }
@@ -65,7 +65,7 @@ method(m, n) = (strcol(4) eq m && $1 == n) ? lift($5) : 1/0
 worst(m, n) = (strcol(4) eq m && $1 == n) ? lift($6) : 1/0
 
 if (help) {
-  set multiplot title "Relative error against the condition number\n{/*0.85 (median and, thin, worst of ".samples." sums per point; correctly rounded results at 10^{-18})}" font 'Sans,13'
+  set multiplot title "Relative error against the condition number\n{/*0.8 (median and, thin, worst of ".samples." sums per point; correctly rounded at 10^{-18})}" font 'Sans,12'
 } else {
   set tmargin at screen 0.84
   set bmargin at screen 0.12
@@ -75,9 +75,9 @@ if (help) {
 do for [n in "1000 100000"] {
   N = n + 0
   if (help) {
-    set lmargin at screen 0.11; set rmargin at screen 0.97
-    if (N == 1000) { set tmargin at screen 0.905; set bmargin at screen 0.59 }
-    if (N != 1000) { set tmargin at screen 0.50; set bmargin at screen 0.185 }
+    set lmargin at screen 0.13; set rmargin at screen 0.97
+    if (N == 1000) { set tmargin at screen 0.90; set bmargin at screen 0.61 }
+    if (N != 1000) { set tmargin at screen 0.495; set bmargin at screen 0.205 }
   } else {
     if (N == 1000) { set lmargin at screen 0.06; set rmargin at screen 0.39 }
     if (N != 1000) { set lmargin at screen 0.465; set rmargin at screen 0.795 }
