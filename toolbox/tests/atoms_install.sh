@@ -18,7 +18,7 @@
 # installed copy may name them.
 set -eu
 archive=$1 version=$2 scilab=$3 source_dir=$4 build_dir=$5
-commands='"kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum", "kovrel_exactsum"'
+commands='"kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum", "kovrel_exactsum", "kovrel_exactdot"'
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,7 +3,7 @@
 // Each runs in a host of its own, as a crash (exit 139) ends it: a command
 // either works or, once removed, is undefined; none calls unloaded code.
 
-commands = ["kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum", "kovrel_exactsum"];
+commands = ["kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum", "kovrel_exactsum", "kovrel_exactdot"];
 cancelling = [1, 2^100, 1, -2^100];
 
 // A copy of the tree whose gateway cannot load: libkovrel is missing, as
@@ -19,10 +19,14 @@ function broken = broken_copy(tree)
 endfunction
 
 function check_all_work(commands, cancelling)
-    expected = [2, 0, 0, 2];   // fdcs, fscs, fcompsum, exactsum
+    expected = [2, 0, 0, 2, 2];   // fdcs, fscs, fcompsum, exactsum, exactdot
     for k = 1:size(commands, "*")
         assert_checktrue(isdef(commands(k)));
-        assert_checkequal(evstr(commands(k) + "(cancelling)"), expected(k));
+        args = "(cancelling)";
+        if commands(k) == "kovrel_exactdot" then
+            args = "(cancelling, ones(cancelling))";
+        end
+        assert_checkequal(evstr(commands(k) + args), expected(k));
     end
 endfunction
 

@@ -156,106 +156,10 @@ void sum_each(const double *x, int64_t n, const Results &r)
   }
 }
 
-/* Slices up to this long take the path of short_exactsum first. */
-constexpr int kShort = 16;
-
-/* Given p[0..m-1], nonzero and nonoverlapping in increasing magnitude, adds
- * v to them exactly (two-sums from the smallest, zeros dropped) and returns
- * their new count: the partials of Shewchuk's exact summation, as in
- * Python's math.fsum. A non-finite partial comes out when a two-sum
- * overflows. */
-int add_partial(double *p, int m, double v)
-{
-  int k = 0;
-  for (int j = 0; j < m; j++) {
-    /* Knuth's two-sum: no branch on the magnitudes. */
-    const double y = p[j];
-    const double hi = v + y;
-    const double yy = hi - v;
-    const double lo = (v - (hi - yy)) + (y - yy);
-    if (lo != 0) {
-      p[k++] = lo;
-    }
-    v = hi;
-  }
-  if (v != 0) {
-    p[k++] = v;
-  }
-  return k;
-}
-
-/* Given such partials p[0..m-1], returns their exact sum rounded to nearest,
- * ties to even: from the top down while the sum stays exact, then the
- * half-way case decided by the sign of the next partial (math.fsum's
- * rounding). 0 for m = 0; non-finite when the rounding overflows. */
-double round_partials(const double *p, int m)
-{
-  if (m == 0) {
-    return 0;
-  }
-  double hi = p[--m];
-  double lo = 0;
-  while (m > 0) {
-    const double x = hi;
-    const double y = p[--m];
-    hi = x + y;
-    lo = y - (hi - x);
-    if (lo != 0) {
-      break;
-    }
-  }
-  if (m > 0 && ((lo < 0 && p[m - 1] < 0) || (lo > 0 && p[m - 1] > 0))) {
-    const double y = lo * 2;
-    const double x = hi + y;
-    if (x - x != 0) {
-      return x; /* overflow: left to the caller */
-    }
-    if (y == x - hi) {
-      hi = x;
-    }
-  }
-  return hi;
-}
-
-/* Given x[0..n-1], 0 < n <= kShort: the bits kovrel_exactsum gives, by
- * two-sums alone when every element, partial and result is finite (the
- * exact sum in partials, rounded; its remainder after -s the same way; a
- * zero as +0), by kovrel_exactsum itself otherwise. For short slices, where
- * the kernel's fixed cost per call dominates. */
-void short_exactsum(const double *x, int n, double *s, double *e)
-{
-  double p[kShort + 1];
-  int m = 0;
-  for (int i = 0; i < n; i++) {
-    if (x[i] - x[i] != 0) {
-      kovrel_exactsum(x, n, s, e); /* an infinity or a NaN */
-      return;
-    }
-    m = add_partial(p, m, x[i]);
-  }
-  /* A two-sum that overflowed left a non-finite top partial, and so a
-   * non-finite sum or remainder. */
-  const double sum = round_partials(p, m);
-  if (sum - sum == 0) {
-    m = add_partial(p, m, -sum);
-    const double remainder = round_partials(p, m);
-    if (remainder - remainder == 0) {
-      *s = sum + 0.0;
-      *e = remainder + 0.0;
-      return;
-    }
-  }
-  kovrel_exactsum(x, n, s, e);
-}
-
 /* The exact sum of one slice in one piece, by kovrel_exactsum's rules. */
 void slice_exactsum(const double *x, int64_t len, double *s, double *e)
 {
-  if (len <= kShort) {
-    short_exactsum(x, static_cast<int>(len), s, e);
-  } else {
-    kovrel_exactsum(x, static_cast<int32_t>(len), s, e);
-  }
+  kovrel_exactsum(x, static_cast<int32_t>(len), s, e);
 }
 
 /* Gathered at a time from strided slices: 32 KiB. */
