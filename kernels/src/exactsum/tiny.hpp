@@ -20,7 +20,7 @@
 namespace kovrel {
 namespace exact {
 
-constexpr std::int32_t kTinyMost = 16;
+constexpr std::int32_t kTinyMost = 8;  // beyond it, on spread data, the partials cost more than the integer ways
 
 // Given partials p[0 .. m-1], nonzero, nonoverlapping, in increasing
 // magnitude, adds v to them exactly and returns their new count (at most
