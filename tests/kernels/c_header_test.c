@@ -1,4 +1,4 @@
-/* Compiled as C: the public header must be plain C, and the six functions
+/* Compiled as C: the public header must be plain C, and its functions
  * must link by their unmangled names. Exit status 0 when each call gives its
  * known result. */
 #include <stdio.h>
@@ -44,6 +44,20 @@ int main(void) {
   kovrel_exactsum(x, n, &s, &t);
   check("kovrel_exactsum s", s, 2.0);
   check("kovrel_exactsum e", t, 0.0);
+
+  s = t = -1.0;
+  kovrel_exactsum_threads(x, n, 0, &s, &t);
+  check("kovrel_exactsum_threads s", s, 2.0);
+  check("kovrel_exactsum_threads e", t, 0.0);
+
+  {
+    kovrel_exact acc;
+    kovrel_exact_init(&acc);
+    kovrel_exact_add_threads(&acc, x, n, 2);
+    kovrel_exact_round(&acc, &s, &t);
+    check("kovrel_exact_add_threads s", s, 2.0);
+    check("kovrel_exact_add_threads e", t, 0.0);
+  }
 
   return failures == 0 ? 0 : 1;
 }
