@@ -1,5 +1,5 @@
-/* Compiled as C: the public header must be plain C, and its functions
- * must link by their unmangled names. Exit status 0 when each call gives its
+/* Compiled as C: the public header must be plain C, and its functions must
+ * link by their unmangled names. Exit status 0 when each call gives its
  * known result. */
 #include <stdio.h>
 #include <string.h>
@@ -44,6 +44,26 @@ int main(void) {
   kovrel_exactsum(x, n, &s, &t);
   check("kovrel_exactsum s", s, 2.0);
   check("kovrel_exactsum e", t, 0.0);
+
+  {
+    /* The accumulator: two pieces, one of them through the exchange form. */
+    kovrel_exact a, b;
+    int64_t w[KOVREL_EXACT_WORDS];
+    kovrel_exact_init(&a);
+    kovrel_exact_init(&b);
+    kovrel_exact_add(&a, x, 2);
+    kovrel_exact_add(&b, x + 2, 2);
+    kovrel_exact_to_words(&b, w);
+    kovrel_exact_from_words(&b, w);
+    kovrel_exact_merge(&a, &b);
+    kovrel_exact_round(&a, &s, &t);
+    check("kovrel_exact_round s", s, 2.0);
+    check("kovrel_exact_round e", t, 0.0);
+    if (sizeof(kovrel_exact) != KOVREL_EXACT_SIZE) {
+      printf("sizeof(kovrel_exact) = %u, expected %d\n", (unsigned)sizeof(kovrel_exact), KOVREL_EXACT_SIZE);
+      ++failures;
+    }
+  }
 
   s = t = -1.0;
   kovrel_exactsum_threads(x, n, 0, &s, &t);

@@ -3,11 +3,11 @@
 // through the code and from every order of the elements, the limits of its
 // accumulators, and what it reads.
 //
-// kovrel_exactsum_forced is the same source built for the tests with one way
-// forced (fast path only, integer accumulators only; with or without the large
-// superaccumulator) and a carry pass of the small superaccumulator every few
-// additions, so that each way and the carry passes are exercised on the same
-// data: all exact, they must agree with the library bit for bit.
+// add_forced is the same source built for the tests with one way forced (fast
+// path only, integer accumulators only; the group sums or the large
+// superaccumulator) and a carry pass of the group sums every few additions,
+// so that each way and the carry passes are exercised on the same data: all
+// exact, they must agree with the library bit for bit.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -39,8 +39,7 @@
 #  define KOVREL_TEST_HUGE_ARRAY 1
 #endif
 
-extern "C" void kovrel_exactsum_forced(const double *x, int32_t n, double *s, double *e, int way,
-                                       int large);
+#include "exactsum/ways.hpp"
 
 namespace kovrel {
 namespace test {
@@ -49,22 +48,29 @@ void PrintTo(const ExactCase &c, std::ostream *os) { *os << c.name; }
 
 namespace {
 
-enum Way { kAdaptive, kFastOnly, kDirectOnly };
+using exact::Route;
+using exact::Way;
 
 struct Variant {
   const char *name;
-  int way, large;
+  Way way;
+  Route route;
 };
 const Variant kVariants[] = {
-    {"adaptive, small accumulator", kAdaptive, 0}, {"adaptive, large accumulator", kAdaptive, 1},
-    {"fast path only", kFastOnly, 0},              {"small accumulator only", kDirectOnly, 0},
-    {"large accumulator only", kDirectOnly, 1},
+    {"adaptive, group sums", Way::kAdaptive, Route::kGroupSums},
+    {"adaptive, large accumulator", Way::kAdaptive, Route::kLarge},
+    {"fast path only", Way::kFastOnly, Route::kGroupSums},
+    {"group sums only", Way::kDirectOnly, Route::kGroupSums},
+    {"large accumulator only", Way::kDirectOnly, Route::kLarge},
 };
 
 Out exact(const std::vector<double> &x) { return run(&kovrel_exactsum, x); }
 Out forced(const Variant &v, const double *x, std::int32_t n) {
   Out o{kNaN, kNaN};
-  kovrel_exactsum_forced(x, n, &o.s, &o.e, v.way, v.large);
+  kovrel_exact acc;
+  kovrel_exact_init(&acc);
+  exact::add_forced(&acc, x, n, v.way, v.route);
+  kovrel_exact_round(&acc, &o.s, &o.e);
   return o;
 }
 Out forced(const Variant &v, const std::vector<double> &x) {
@@ -169,7 +175,7 @@ TEST(ExactsumOrder, AnyPermutationGivesTheSameBits) {
 // The exact sum of n equal elements, 2n - n 2^-52 or 1.5 n, is split into
 // (s, e) by the pair transform.
 TEST(ExactsumLimits, SlotsSpillAtTheirTopBit) {
-  const Variant slots{"large accumulator only", kDirectOnly, 1};
+  const Variant slots{"large accumulator only", Way::kDirectOnly, Route::kLarge};
   std::vector<int> counts;
   for (int n = 1024; n <= 4200; ++n) counts.push_back(n);
   for (int n : {8191, 16387, 40000}) counts.push_back(n);  // slots that fill again and again
