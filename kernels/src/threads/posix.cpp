@@ -1,5 +1,8 @@
 // Threads, a mutex and the core count with POSIX threads (in the C library
 // itself on current glibc: no library added).
+// Compiled for every target but Windows (so that a build may take every source).
+#if !defined(_WIN32)
+
 #include "threads.hpp"
 
 #include <sched.h>
@@ -57,3 +60,5 @@ int available_cores() {
 
 }  // namespace threads
 }  // namespace kovrel
+
+#endif

@@ -1,5 +1,8 @@
 // Threads, a mutex and the core count with the Windows API (kernel32 only:
 // the DLL's dependencies stay the system's).
+// Compiled for Windows only (so that a build may take every source).
+#if defined(_WIN32)
+
 #include "threads.hpp"
 
 namespace kovrel {
@@ -46,3 +49,5 @@ int available_cores() {
 
 }  // namespace threads
 }  // namespace kovrel
+
+#endif
