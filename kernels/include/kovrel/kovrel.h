@@ -192,17 +192,16 @@ KOVREL_API void kovrel_exact_add_products(kovrel_exact *acc, const double *x, co
  *   (1: the caller's thread alone; counts above 64 are taken as 64);
  *   threads <= 0: the default, KOVREL_THREADS from the environment when it
  *   is a decimal integer of at least 1 (anything else there is ignored),
- *   else the cores this process may run on, at most 8.
- * - Every block has at least 65536 elements: shorter arrays (n < 131072)
- *   are summed on the caller's thread alone, without reading the
- *   environment.
+ *   else the cores this process may run on, at most 12.
+ * - Arrays of fewer than 2^20 elements are summed on the caller's thread
+ *   alone, without reading the environment; longer ones in blocks of at
+ *   least 2^18 elements (so with at most n / 2^18 threads).
  * - The threads are started for the call and joined before it returns; none
  *   outlives it. A thread that cannot be started is no error: its block is
- *   summed on the caller's thread. The threads start with every signal
- *   blocked.
+ *   summed on the caller's thread.
  * - Stack: the caller's thread takes at most KOVREL_STACK_MOST bytes, as
  *   every call of this header; each started thread has a stack of its own of
- *   256 KiB.
+ *   256 KiB. (POSIX: the threads start with every signal blocked.)
  * x is read once and never written; nothing is allocated but the threads.
  * Two calls may run at once on different accumulators.
  */

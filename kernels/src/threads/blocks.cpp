@@ -11,15 +11,26 @@ void take_block(Block *block) {
   kovrel_exact_init(&part);
   kovrel_exact_add(&part, block->x, block->n);
   Shared *shared = block->shared;
-  mutex_lock(shared->mutex);
+  // The caller holds the mutex until its own blocks are in; a thread that
+  // ends before it yields and tries again rather than sleeping, so that the
+  // threads merge one after the other as soon as the caller lets go (each
+  // wake-up from sleep costs tens of microseconds), and sleeps only after
+  // kPatience tries.
+  int tries = 0;
+  while (!mutex_try_lock(shared->mutex)) {
+    if (++tries == kPatience) {
+      mutex_lock(shared->mutex);
+      break;
+    }
+    yield_thread();
+  }
   kovrel_exact_merge(shared->sum, &part);
   mutex_unlock(shared->mutex);
 }
 
-// The caller holds the mutex while it adds its own blocks straight into acc,
-// so the threads that finish first wait to merge; the caller keeps no
-// accumulator of its own beside acc (its frame stays that of
-// kovrel_exact_add and this function's tables).
+// The caller takes block 0, and every block whose thread did not start,
+// straight into acc while it holds the mutex: its frame keeps no
+// accumulator beside acc. The threads merge their own after it lets go.
 void add_blocks(kovrel_exact *acc, const double *x, std::int32_t n, int count, Starter start) {
   Shared shared;
   shared.sum = acc;
@@ -64,7 +75,7 @@ int default_thread_count() {
 }
 
 int thread_count(std::int32_t n, int threads, std::int32_t min_block) {
-  if (n / 2 < min_block) return 1;
+  if (n / 4 < min_block) return 1;
   int t = threads > 0 ? (threads < kMost ? threads : kMost) : default_thread_count();
   if (t > n / min_block) t = static_cast<int>(n / min_block);
   return t < 1 ? 1 : t;

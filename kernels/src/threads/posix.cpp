@@ -43,6 +43,8 @@ void join_thread(Handle handle) { pthread_join(handle, nullptr); }
 
 void mutex_init(Mutex &m) { pthread_mutex_init(&m.lock, nullptr); }
 void mutex_lock(Mutex &m) { pthread_mutex_lock(&m.lock); }
+bool mutex_try_lock(Mutex &m) { return pthread_mutex_trylock(&m.lock) == 0; }
+void yield_thread() { sched_yield(); }
 void mutex_unlock(Mutex &m) { pthread_mutex_unlock(&m.lock); }
 void mutex_destroy(Mutex &m) { pthread_mutex_destroy(&m.lock); }
 

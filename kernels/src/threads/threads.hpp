@@ -35,18 +35,22 @@ namespace kovrel {
 namespace threads {
 
 // Tuning, measured with kovrel_threads_bench (docs/parallel.md).
-// A thread is started only for a block of at least kMinBlock elements: below
-// that, starting it costs more than it saves.
-constexpr std::int32_t kMinBlock = std::int32_t{1} << 16;
+// Every block has at least kMinBlock elements, and arrays of fewer than
+// 4 kMinBlock stay on the caller's thread: below that, starting threads
+// costs more than they save.
+constexpr std::int32_t kMinBlock = std::int32_t{1} << 18;
 // The default count stops at kDefaultMost: beyond it the memory, not the
 // arithmetic, sets the speed.
-constexpr int kDefaultMost = 8;
+constexpr int kDefaultMost = 12;
 // No call uses more threads than kMost, whatever is asked (it bounds the
 // caller's frame: a handle and a block per thread).
 constexpr int kMost = 64;
 // The stack of a started thread: its accumulator, kovrel_exact_add's frame
 // (at most KOVREL_STACK_MOST) and room to spare.
 constexpr std::size_t kStackBytes = std::size_t{256} * 1024;
+// A thread that ends its block while the caller still holds the mutex tries
+// this many times (yielding between tries) before it sleeps on it.
+constexpr int kPatience = 2000;
 
 #if defined(_WIN32)
 using Handle = HANDLE;
@@ -89,6 +93,10 @@ bool start_thread(Handle *handle, Block *block);
 void join_thread(Handle handle);
 void mutex_init(Mutex &m);
 void mutex_lock(Mutex &m);
+// Takes the mutex if it is free (true), else returns false at once.
+bool mutex_try_lock(Mutex &m);
+// Lets another thread that is ready run on this core.
+void yield_thread();
 void mutex_unlock(Mutex &m);
 void mutex_destroy(Mutex &m);
 // The number of cores this process may run on (its affinity), at least 1.
@@ -115,7 +123,7 @@ int parse_thread_count(const char *v);
 int default_thread_count();
 
 // How many threads sum n elements when threads are asked (threads <= 0: the
-// default; counts above kMost taken as kMost): 1 when n < 2 min_block,
+// default; counts above kMost taken as kMost): 1 when n < 4 min_block,
 // without reading the environment; else at most n / min_block, so that
 // every block has at least min_block elements.
 int thread_count(std::int32_t n, int threads, std::int32_t min_block);

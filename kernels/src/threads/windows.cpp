@@ -32,6 +32,8 @@ void join_thread(Handle handle) {
 
 void mutex_init(Mutex &m) { InitializeSRWLock(&m.lock); }
 void mutex_lock(Mutex &m) { AcquireSRWLockExclusive(&m.lock); }
+bool mutex_try_lock(Mutex &m) { return TryAcquireSRWLockExclusive(&m.lock) != 0; }
+void yield_thread() { SwitchToThread(); }
 void mutex_unlock(Mutex &m) { ReleaseSRWLockExclusive(&m.lock); }
 void mutex_destroy(Mutex &) {}
 
