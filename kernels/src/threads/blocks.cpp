@@ -13,9 +13,9 @@ void take_block(Block *block) {
   Shared *shared = block->shared;
   // The caller holds the mutex until its own blocks are in; a thread that
   // ends before it yields and tries again rather than sleeping, so that the
-  // threads merge one after the other as soon as the caller lets go (each
-  // wake-up from sleep costs tens of microseconds), and sleeps only after
-  // kPatience tries.
+  // threads merge one after the other as soon as the caller lets go (a
+  // wake-up from sleep costs far more than a merge, and they would come one
+  // after the other), and sleeps only after kPatience tries.
   int tries = 0;
   while (!mutex_try_lock(shared->mutex)) {
     if (++tries == kPatience) {
