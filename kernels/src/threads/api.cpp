@@ -6,9 +6,7 @@
 
 namespace th = kovrel::threads;
 
-extern "C" {
-
-KOVREL_API void kovrel_exact_add_threads(kovrel_exact *acc, const double *x, int32_t n,
+extern "C" void kovrel_exact_add_threads(kovrel_exact *acc, const double *x, int32_t n,
                                          int threads) {
   const int count = th::thread_count(n, threads, th::kMinBlock);
   if (count <= 1) {
@@ -18,7 +16,7 @@ KOVREL_API void kovrel_exact_add_threads(kovrel_exact *acc, const double *x, int
   th::add_blocks(acc, x, n, count, &th::start_thread);
 }
 
-KOVREL_API void kovrel_exactsum_threads(const double *x, int32_t n, int threads, double *s,
+extern "C" void kovrel_exactsum_threads(const double *x, int32_t n, int threads, double *s,
                                         double *e) {
   const int count = th::thread_count(n, threads, th::kMinBlock);
   if (count <= 1) {
@@ -30,5 +28,3 @@ KOVREL_API void kovrel_exactsum_threads(const double *x, int32_t n, int threads,
   th::add_blocks(&acc, x, n, count, &th::start_thread);
   kovrel_exact_round(&acc, s, e);
 }
-
-}  // extern "C"
