@@ -189,10 +189,10 @@ KOVREL_API void kovrel_exact_add_products(kovrel_exact *acc, const double *x, co
  * and the accumulators are merged. All of it is exact, so the result has the
  * bits of the one-thread call whatever the count and whatever the timing.
  * - threads >= 1: at most that many threads in all, the caller's among them
- *   (1: the caller's thread alone; counts above 64 are taken as 64);
- *   threads <= 0: the default, KOVREL_THREADS from the environment when it
- *   is a decimal integer of at least 1 (anything else there is ignored),
- *   else the cores this process may run on, at most 12.
+ *   (1: the caller's thread alone); threads <= 0: the default,
+ *   KOVREL_THREADS from the environment when it is a decimal integer of at
+ *   least 1 (anything else there is ignored), else the cores this process
+ *   may run on, at most 12. Counts above 64, asked or set, are taken as 64.
  * - Arrays of fewer than 2^20 elements are summed on the caller's thread
  *   alone, without reading the environment; longer ones in blocks of at
  *   least 2^18 elements (so with at most n / 2^18 threads).
