@@ -130,10 +130,10 @@ void exact_one(const std::vector<double> &x) {
   kovrel_exactsum(x.data(), static_cast<std::int32_t>(x.size()), &g_s, &g_e);
 }
 
-int reps_for(std::size_t n) { return n >= (std::size_t{1} << 26) ? 5 : 9; }
+int reps_for(std::size_t n) { return n >= (std::size_t{1} << 26) ? 9 : 21; }
 
 struct Row {
-  double exact, memory, one;
+  double exact, memory;
 };
 
 void tune() {
@@ -208,16 +208,17 @@ int main(int argc, char **argv) {
       const int reps = reps_for(x.size());
       const double n = static_cast<double>(x.size());
       Row rows[4];
-      // Interleaved rounds: every figure sees the same stretch of the run.
-      for (auto &r : rows) r = {1e30, 1e30, 1e30};
-      for (int round = 0; round < reps; ++round)
+      // Interleaved rounds, each figure once a round: every figure sees the
+      // same stretch of the run, and as many tries.
+      for (auto &r : rows) r = {1e30, 1e30};
+      double one = 1e30;
+      for (int round = 0; round < reps; ++round) {
+        one = std::min(one, best([&] { exact_one(x); }, 1));
         for (int k = 0; k < 4; ++k) {
           rows[k].exact = std::min(rows[k].exact, best([&] { exact_threads(x, counts[k]); }, 1));
           rows[k].memory = std::min(rows[k].memory, best([&] { stream(x, counts[k] ? counts[k] : dflt); }, 1));
-          rows[k].one = std::min(rows[k].one, best([&] { exact_one(x); }, 1));
         }
-      double one = 1e30;
-      for (auto &r : rows) one = std::min(one, r.one);
+      }
       std::printf("%-8s   2^%d |", spread ? "spread" : "uniform", lg);
       for (auto &r : rows)
         std::printf(" %5.3f %6.3f %5.2fx %4.2fx |", r.exact * 1e9 / n, r.memory * 1e9 / n,

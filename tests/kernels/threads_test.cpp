@@ -2,7 +2,7 @@
 // thread count, every cut into blocks and every thread that fails to start;
 // how many threads a call takes, KOVREL_THREADS among it.
 //
-// The public calls run on arrays long enough to be cut (2^20 elements and
+// The public calls run on arrays long enough to be cut (2^21 elements and
 // more, each block at least 2^18); the blocks themselves, with short arrays, empty blocks
 // and starters that fail, through the library's own header (its sources
 // built once more for this test, against the library).
@@ -25,8 +25,8 @@ namespace {
 
 namespace th = kovrel::threads;
 
-// Long enough for 8 blocks of 2^18 elements, and not a multiple of any
-// count, so that the blocks differ in length.
+// Long enough to be cut, into 8 blocks of 2^18 elements, and not a
+// multiple of any count, so that the blocks differ in length.
 constexpr std::size_t kLong = 8 * 262144 + 4099;
 
 struct Data {
@@ -231,7 +231,7 @@ TEST_F(Environment, DefaultCountIsKovrelThreadsElseTheCoresUpToTwelve) {
   EXPECT_EQ(th::thread_count(1000000, 0, 1000), 3);
   EXPECT_EQ(th::thread_count(1000000, -5, 1000), 3);
   EXPECT_EQ(th::thread_count(1000000, 2, 1000), 2) << "an asked count wins over the environment";
-  EXPECT_EQ(th::thread_count(3999, 0, 1000), 1) << "short arrays stay on the caller's thread";
+  EXPECT_EQ(th::thread_count(7999, 0, 1000), 1) << "short arrays stay on the caller's thread";
   set("1");
   EXPECT_EQ(th::thread_count(1000000, 0, 1000), 1);
   set("40");
@@ -245,10 +245,10 @@ TEST(ThreadCount, EveryBlockHasAtLeastTheMinimum) {
     std::int32_t min_block;
     int want;
   } cases[] = {
-      {0, 8, 1, 1},           {-5, 8, 1, 1},          {3, 8, 1, 1},           {4, 8, 1, 4},
-      {399, 8, 100, 1},       {400, 8, 100, 4},       {400, 2, 100, 2},       {799, 8, 100, 7},
-      {800, 8, 100, 8},       {1000000, 8, 100, 8},   {1000000, 1, 100, 1},   {1000000, 65, 1, 64},
-      {1000000, 1 << 30, 1, 64}, {1048575, 8, 262144, 1}, {1048576, 8, 262144, 4},
+      {0, 8, 1, 1},           {-5, 8, 1, 1},          {7, 8, 1, 1},           {8, 8, 1, 8},
+      {799, 8, 100, 1},       {800, 8, 100, 8},       {800, 2, 100, 2},       {800, 12, 100, 8},
+      {1199, 12, 100, 11},    {1000000, 8, 100, 8},   {1000000, 1, 100, 1},   {1000000, 65, 1, 64},
+      {1000000, 1 << 30, 1, 64}, {2097151, 8, 262144, 1}, {2097152, 12, 262144, 8},
       {INT32_MAX, 3, 262144, 3},
   };
   for (const auto &c : cases)

@@ -193,7 +193,7 @@ KOVREL_API void kovrel_exact_add_products(kovrel_exact *acc, const double *x, co
  *   KOVREL_THREADS from the environment when it is a decimal integer of at
  *   least 1 (anything else there is ignored), else the cores this process
  *   may run on, at most 12. Counts above 64, asked or set, are taken as 64.
- * - Arrays of fewer than 2^20 elements are summed on the caller's thread
+ * - Arrays of fewer than 2^21 elements are summed on the caller's thread
  *   alone, without reading the environment; longer ones in blocks of at
  *   least 2^18 elements (so with at most n / 2^18 threads).
  * - The threads are started for the call and joined before it returns; none

@@ -75,7 +75,7 @@ int default_thread_count() {
 }
 
 int thread_count(std::int32_t n, int threads, std::int32_t min_block) {
-  if (n / 4 < min_block) return 1;
+  if (n / 8 < min_block) return 1;
   int t = threads > 0 ? (threads < kMost ? threads : kMost) : default_thread_count();
   if (t > n / min_block) t = static_cast<int>(n / min_block);
   return t < 1 ? 1 : t;

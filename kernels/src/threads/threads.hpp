@@ -36,8 +36,8 @@ namespace threads {
 
 // Tuning, measured with kovrel_threads_bench (docs/parallel.md).
 // Every block has at least kMinBlock elements, and arrays of fewer than
-// 4 kMinBlock stay on the caller's thread: below that, starting threads
-// costs more than they save.
+// 8 kMinBlock stay on the caller's thread: below that, starting threads
+// may cost more than they save.
 constexpr std::int32_t kMinBlock = std::int32_t{1} << 18;
 // The default count stops at kDefaultMost: beyond it the memory, not the
 // arithmetic, sets the speed.
@@ -123,7 +123,7 @@ int parse_thread_count(const char *v);
 int default_thread_count();
 
 // How many threads sum n elements when threads are asked (threads <= 0: the
-// default; counts above kMost taken as kMost): 1 when n < 4 min_block,
+// default; counts above kMost taken as kMost): 1 when n < 8 min_block,
 // without reading the environment; else at most n / min_block, so that
 // every block has at least min_block elements.
 int thread_count(std::int32_t n, int threads, std::int32_t min_block);
