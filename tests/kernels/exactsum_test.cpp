@@ -144,6 +144,25 @@ TEST(ExactsumWays, AgreeOnTheSampleSets) {
 
 // The result depends on the multiset only: shuffles and the reversal of one
 // array give the same bits, for short and long arrays.
+// The fast path raises its bound inside an epoch that itself started from a
+// raised bound, and takes the raising run whole: the runs after it must be
+// split against the new constants. 12 zeros and four ones make the first
+// epoch (16 elements) raise its bound at its last run; in the second, four
+// ones pass, 2^40 raises the bound and is taken whole, and then 1 + 2^-30
+// lies below the old bound but has bits below the new unit of the first
+// level (2^-12): split against the old constants its part 1 + 2^-30 would
+// be added to 2^40 and lose 2^-30. Exact: 2^40 + 20 + 2^-28.
+TEST(ExactsumFastPath, RaiseInsideAnEpochThatStartedRaised) {
+  std::vector<double> x(12, 0.0);
+  for (int i = 0; i < 8; ++i) x.push_back(1.0);
+  for (double v : {0x1p40, 0.0, 0.0, 0.0}) x.push_back(v);
+  for (int i = 0; i < 4; ++i) x.push_back(1.0 + 0x1p-30);
+  for (int i = 0; i < 8; ++i) x.push_back(1.0);
+  const Out want{0x1p40 + 20.0, 0x1p-28};
+  EXPECT_SAME_OUT(exact(x), want);
+  for (const Variant &v : kVariants) EXPECT_SAME_OUT(forced(v, x), want) << v.name;
+}
+
 TEST(ExactsumOrder, AnyPermutationGivesTheSameBits) {
   Rng r(seed_from_env(), "exactsum/order");
   std::mt19937_64 shuffler(seed_from_env());
