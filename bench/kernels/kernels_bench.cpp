@@ -62,6 +62,13 @@ __attribute__((noinline)) void naive_sum(const double *x, int32_t n, double *s, 
 
 using kernel_fn = void (*)(const double *, int32_t, double *, double *);
 
+#if defined(KOVREL_BENCH_BEFORE)
+}  // namespace
+// The exact sum of commit 3c3b9d3 (bench/kernels/CMakeLists.txt).
+extern "C" void kovrel_exactsum_before(const double *x, int32_t n, double *s, double *e);
+namespace {
+#endif
+
 // The exact sum through the accumulator: init, add, round.
 void exact_add_round(const double *x, int32_t n, double *s, double *e) {
   kovrel_exact acc;
@@ -94,6 +101,9 @@ const Row kRows[] = {
     {"kovrel_fdcs", kovrel_fdcs, "8 adds"},
     {"kovrel_exactsum", kovrel_exactsum, "exact"},
     {"kovrel_exact_add", exact_add_round, "acc"},
+#if defined(KOVREL_BENCH_BEFORE)
+    {"exactsum_before", kovrel_exactsum_before, "3c3b9d3"},
+#endif
 };
 const Row &kNaive = kRows[0];
 
