@@ -46,7 +46,9 @@ ensure_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-KOVREL_BASE_PACKAGES=(cmake make g++ g++-multilib pkg-config libgtest-dev googletest libbenchmark-dev libmpfr-dev gettext)
+# openmpi-bin and libopenmpi-dev: the MPI example and its test (examples/mpi).
+KOVREL_BASE_PACKAGES=(cmake make g++ g++-multilib pkg-config libgtest-dev googletest libbenchmark-dev libmpfr-dev gettext
+  openmpi-bin libopenmpi-dev)
 # The host for the toolbox: scilab-cli runs its tests, the full host (scilab,
 # with Java) builds its help under xvfb-run (xvfb, xauth); the package
 # tests list the help jar with unzip and read the gateway with readelf.

@@ -65,5 +65,19 @@ int main(void) {
     }
   }
 
+  s = t = -1.0;
+  kovrel_exactsum_threads(x, n, 0, &s, &t);
+  check("kovrel_exactsum_threads s", s, 2.0);
+  check("kovrel_exactsum_threads e", t, 0.0);
+
+  {
+    kovrel_exact acc;
+    kovrel_exact_init(&acc);
+    kovrel_exact_add_threads(&acc, x, n, 2);
+    kovrel_exact_round(&acc, &s, &t);
+    check("kovrel_exact_add_threads s", s, 2.0);
+    check("kovrel_exact_add_threads e", t, 0.0);
+  }
+
   return failures == 0 ? 0 : 1;
 }

@@ -183,6 +183,39 @@ KOVREL_API void kovrel_exactdot(const double *x, const double *y, int32_t n, dou
 KOVREL_API void kovrel_exact_add_products(kovrel_exact *acc, const double *x, const double *y,
                                           int32_t n);
 
+/*
+ * The exact sum on several threads. The array is cut into contiguous blocks,
+ * one per thread; each thread adds its block to an accumulator of its own
+ * and the accumulators are merged. All of it is exact, so the result has the
+ * bits of the one-thread call whatever the count and whatever the timing.
+ * - threads >= 1: at most that many threads in all, the caller's among them
+ *   (1: the caller's thread alone); threads <= 0: the default,
+ *   KOVREL_THREADS from the environment when it is a decimal integer of at
+ *   least 1 (anything else there is ignored), else the cores this process
+ *   may run on, at most 12. Counts above 64, asked or set, are taken as 64.
+ * - Arrays of fewer than 2^21 elements are summed on the caller's thread
+ *   alone, without reading the environment; longer ones in blocks of at
+ *   least 2^18 elements (so with at most n / 2^18 threads).
+ * - The threads are started for the call and joined before it returns; none
+ *   outlives it. A thread that cannot be started is no error: its block is
+ *   summed on the caller's thread.
+ * - Stack: the caller's thread takes at most KOVREL_STACK_MOST bytes, as
+ *   every call of this header; each started thread has a stack of its own of
+ *   256 KiB. (POSIX: the threads start with every signal blocked.)
+ * x is read once and never written; nothing is allocated but the threads.
+ * Two calls may run at once on different accumulators.
+ */
+
+/* Adds x[0], ..., x[n-1] exactly to acc (initialised), as kovrel_exact_add,
+ * with up to threads threads (above); n <= 0 reads nothing. */
+KOVREL_API void kovrel_exact_add_threads(kovrel_exact *acc, const double *x, int32_t n,
+                                         int threads);
+
+/* kovrel_exactsum(x, n, s, e) with up to threads threads (above): the same
+ * bits for every count. */
+KOVREL_API void kovrel_exactsum_threads(const double *x, int32_t n, int threads, double *s,
+                                        double *e);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,6 @@
 /* Consumer of an installed libkovrel: sums an array whose plain sum loses
  * everything and prints what each kernel keeps. Exit status 0 when the
- * doubly compensated sum holds the exact value 2. */
+ * doubly compensated sum and the threaded exact sum hold the exact value 2. */
 #include <stdio.h>
 
 #include <kovrel/kovrel.h>
@@ -21,5 +21,9 @@ int main(void) {
   printf("fdcs     %g %g\n", s, e);
   kovrel_twosum(s, e, &hi, &lo);
   kovrel_fasttwosum(hi, lo, &hi, &lo);
-  return hi == 2.0 && lo == 0.0 ? 0 : 1;
+  if (hi != 2.0 || lo != 0.0) return 1;
+  /* The threaded exact sum (short: on the calling thread) links too. */
+  kovrel_exactsum_threads(x, n, 0, &s, &e);
+  printf("exactsum_threads %g %g\n", s, e);
+  return s == 2.0 && e == 0.0 ? 0 : 1;
 }

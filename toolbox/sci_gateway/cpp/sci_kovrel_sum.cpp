@@ -156,10 +156,12 @@ void sum_each(const double *x, int64_t n, const Results &r)
   }
 }
 
-/* The exact sum of one slice in one piece, by kovrel_exactsum's rules. */
+/* The exact sum of one slice in one piece, by kovrel_exactsum's rules: a
+ * long one on the machine's cores (KOVREL_THREADS sets how many), with the
+ * same bits. */
 void slice_exactsum(const double *x, int64_t len, double *s, double *e)
 {
-  kovrel_exactsum(x, static_cast<int32_t>(len), s, e);
+  kovrel_exactsum_threads(x, static_cast<int32_t>(len), 0, s, e);
 }
 
 /* Gathered at a time from strided slices: 32 KiB. */
@@ -307,7 +309,7 @@ int exactsum_along(scilabEnv env, scilabVar var, const double *x, int n, Orienta
   if (o.kind == Orientation::whole) {
     double s = 0;
     double e = 0;
-    kovrel_exactsum(x, n, &s, &e);
+    slice_exactsum(x, n, &s, &e);
     return return_pair(env, nout, out, s, e);
   }
   /* Nothing to sum along a dimension: [] as sum() gives. So for eye()
@@ -387,7 +389,11 @@ int run_command(const char *name, kovrel_kernel_fn kernel, scilabEnv env, int ni
   }
   double s = 0.0;
   double e = 0.0;
-  kernel(x, n, &s, &e);
+  if (orientable) {
+    slice_exactsum(x, n, &s, &e);
+  } else {
+    kernel(x, n, &s, &e);
+  }
   return return_pair(env, nout, out, s, e);
 }
 
