@@ -290,20 +290,20 @@ def threads_part(t):
              for i, c in enumerate(t["counts"])]
     out = table_head(f"data, n ({t['cores']} cores)", heads)
     for (data, lg), groups in sorted(t["rows"].items(), key=lambda kv: (kv[0][0] != "uniform", kv[0][1])):
-        cells = [f"{ns(g['exact'])}: {g['vs_mem']:.2f}x read, {g['vs_one']:.2f}x faster" for g in groups]
+        cells = [f"{ns(g['exact'])}: {g['vs_mem']:.2f}x the read, speed-up {g['vs_one']:.2f}" for g in groups]
         out.append(f"| {data}, 2^{lg} | " + " | ".join(cells) + " |")
-    return out + [""] + [f"Verdict of the run: {v}" for v in t["verdict"]]
+    return out + ["", "The benchmark's check of its targets: " + "; ".join(t["verdict"]) + "."]
 
 
 def threads_brief_part(t):
     d = t["default"]
-    out = table_head(f"`kovrel_exactsum`, n = 2^26", ["one thread",
-                                                      f"{d} threads (the default)", f"read on {d} threads"])
+    out = table_head(f"`kovrel_exactsum`, n = 2^26", ["1 thread",
+                                                      f"{d} threads (the default)",
+                                                      f"read on {d} threads (the memory limit)"])
     for data in ["uniform", "spread"]:
-        g = t["rows"][(data, 26)][3]
-        one = g["exact"] * g["vs_one"]
-        out.append(f"| {data} | {ns(one)} | {ns(g['exact'])} ({g['vs_one']:.2f}x faster) | "
-                   f"{ns(g['memory'])} (the sum {g['vs_mem']:.2f}x it) |")
+        one, g = t["rows"][(data, 26)][0], t["rows"][(data, 26)][3]
+        out.append(f"| {data} | {ns(one['exact'])} | {ns(g['exact'])} ({g['vs_one']:.2f}x faster) | "
+                   f"{ns(g['memory'])} (the sum {g['vs_mem']:.2f}x as long) |")
     return out
 
 
@@ -374,7 +374,7 @@ def parse_host_dot(path):
     for label, tk, host, th, ratio, mark in re.findall(
             r"^\s+(kovrel_\S.*?)\s+([\d.]+) ms\s+(\S.*?)\s+([\d.]+) ms\s+([\d.]+)x(?:\s+(ok|OVER))?\s*$",
             text, re.M):
-        cases.append({"label": label, "time": float(tk), "host": host, "host_time": float(th),
+        cases.append({"label": plain(label), "time": float(tk), "host": host, "host_time": float(th),
                       "ratio": float(ratio), "mark": mark})
     if not any(c["label"].startswith("kovrel_exactdot") for c in cases) or \
             not any(c["label"].startswith("kovrel_exactsum") for c in cases):
@@ -384,8 +384,9 @@ def parse_host_dot(path):
 
 
 def host_dot_part(h, only_dot=False):
-    def code(s):
-        return f"`{s}`"
+    def code(s):  # "xt * y (BLAS)" -> `xt * y` (BLAS)
+        m = re.fullmatch(r"(.*?)( \(.*\))?", s)
+        return f"`{m.group(1)}`{m.group(2) or ''}"
     out = [f"| command (best of {h['rounds']} rounds) | time | host's own | its time | ratio |",
            "|---|---|---|---|---|"]
     for c in h["cases"]:
