@@ -309,9 +309,13 @@ def threads_brief_part(t):
 
 def read(path):
     try:
-        return open(path).read()
+        text = open(path).read()
     except OSError as e:
         fail(f"{path}: {e}")
+    # The host's report of an error in a script ("at line N of function f").
+    if re.search(r"^\s*at line\s+\d+ of ", text, re.M):
+        fail(f"{path}: the host stopped on an error")
+    return text
 
 
 def plain(g):  # 1e+07 -> 1e7
@@ -376,9 +380,14 @@ def parse_host_dot(path):
             text, re.M):
         cases.append({"label": plain(label), "time": float(tk), "host": host, "host_time": float(th),
                       "ratio": float(ratio), "mark": mark})
-    if not any(c["label"].startswith("kovrel_exactdot") for c in cases) or \
-            not any(c["label"].startswith("kovrel_exactsum") for c in cases):
-        fail(f"{path}: no kovrel_exactdot or no kovrel_exactsum case")
+    # Every case of bench/host/dot_bench.sce: a host stopped half-way has fewer.
+    have = {(c["label"], c["host"]) for c in cases}
+    want = [("kovrel_exactdot(x, y), 1e7", "x' * y")] + [
+        (f'kovrel_exactsum(A, "{o}"), {shape}', f'sum(A, "{o}")')
+        for shape in ["1000x1000", "1e6x4", "4x1e6"] for o in "rc"]
+    for label, host in want:
+        if (label, host) not in have:
+            fail(f"{path}: no case {label} against {host}")
     return {"rounds": rounds.group(1), "limit": rounds.group(2), "cases": cases,
             "blas": blas.group(1) if blas else "not named"}
 
