@@ -108,11 +108,12 @@ KOVREL_API void kovrel_exactsum(const double *x, int32_t n, double *s, double *e
  *
  * sizeof(kovrel_exact) == KOVREL_EXACT_SIZE (2304 bytes) on every build,
  * aligned as uint64_t. Stack: a call of this header takes at most
- * KOVREL_STACK_MOST bytes of stack (arrays of up to 4096 elements well under
- * 4 KiB; longer ones take a table of 64 KiB for the length of the call).
+ * KOVREL_STACK_MOST (80 KiB) of the caller's stack: kovrel_exactsum of up
+ * to 4096 elements under 4 KiB, the exact dot product's blocks about 21 KiB,
+ * longer arrays a table of 64 KiB for the length of the call.
  */
 #define KOVREL_EXACT_SIZE 2304
-#define KOVREL_STACK_MOST 73728
+#define KOVREL_STACK_MOST 81920
 
 typedef struct kovrel_exact {
   uint64_t opaque_[KOVREL_EXACT_SIZE / 8]; /* no field of it is part of the interface */
