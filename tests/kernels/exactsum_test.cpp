@@ -93,26 +93,6 @@ TEST_P(ExactEdge, MatchesTableByBitsInEveryWay) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ExactEdge, ::testing::ValuesIn(kExactCases), ByName());
 
-// Mixed data: huge, tiny, subnormal and zero elements of both signs, a few
-// repeated values, now and then inf or NaN.
-std::vector<double> mixed(Rng &r, std::size_t n, int special_percent) {
-  const std::vector<double> &sp = special_values();
-  std::vector<double> x;
-  for (std::size_t i = 0; i < n; ++i) {
-    const int pick = r.in(1, 100);
-    if (pick <= special_percent) {
-      x.push_back(sp[r.below(sp.size())]);
-    } else if (pick <= 40) {
-      x.push_back(r.with_exponent(r.in(-1080, 1023)));
-    } else if (pick <= 60 && !x.empty()) {
-      x.push_back(r.chance(50) ? x[r.below(x.size())] : -x[r.below(x.size())]);
-    } else {
-      x.push_back(r.with_exponent(r.in(-30, 30)));
-    }
-  }
-  return x;
-}
-
 // Lengths around the fast path's runs of 4 and epochs (64, 128, ... 1024
 // elements; on short arrays 16, then 1024), the switch to the large
 // superaccumulator (4096).
@@ -122,7 +102,7 @@ TEST(ExactsumWays, AgreeByBitsOnEveryLength) {
                          1040, 1041, 4095, 4096, 4097, 4101, 9000};
   for (int n : lengths)
     for (int special : {0, 0, 1}) {
-      expect_all_ways_agree(mixed(r, static_cast<std::size_t>(n), special),
+      expect_all_ways_agree(mixed_array(r, static_cast<std::size_t>(n), special),
                             "n = " + std::to_string(n) + ", specials " + std::to_string(special) + "%");
     }
   // Calm data that the fast path takes whole, with one element far out.
@@ -168,7 +148,7 @@ TEST(ExactsumOrder, AnyPermutationGivesTheSameBits) {
   std::mt19937_64 shuffler(seed_from_env());
   for (std::size_t n : {5u, 100u, 1000u, 5000u, 70000u})
     for (int special : {0, 1}) {
-      std::vector<double> x = mixed(r, n, special);
+      std::vector<double> x = mixed_array(r, n, special);
       const Out want = exact(x);
       std::reverse(x.begin(), x.end());
       EXPECT_SAME_OUT(exact(x), want) << "reversed, n = " << n;
@@ -254,7 +234,7 @@ TEST(ExactsumAccess, ReadsExactlyTheElementsAndWritesNone) {
     guard.set_writable(true);
     for (double *p = guard.data(); p != guard.end(); ++p) *p = kNaN;
     double *const x = guard.end() - n;
-    std::vector<double> plain = mixed(r, static_cast<std::size_t>(n), 0);
+    std::vector<double> plain = mixed_array(r, static_cast<std::size_t>(n), 0);
     std::copy(plain.begin(), plain.end(), x);
     guard.set_writable(false);
     const Out want = exact(plain);

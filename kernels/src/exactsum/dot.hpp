@@ -120,6 +120,18 @@ inline __m128d product_errors(__m128d a, __m128d b, __m128d pr) {
 }
 #endif
 
+// One pair: Dekker's p and t appended at p[m], t[m] if it is safe (m + 1
+// returned), else its product into acc the exact integer way (m returned).
+inline std::int32_t take_pair(GroupSums &acc, double x, double y, double *p, double *t, std::int32_t m) {
+  const u64 a = bits_of(x), b = bits_of(y);
+  if (!safe_pair(a, b)) {
+    add_product_exact(acc, a, b);
+    return m;
+  }
+  two_product(x, y, p + m, t + m);
+  return m + 1;
+}
+
 // Given pairs x[0 .. n-1], y[0 .. n-1] (n <= kDotBlock), writes Dekker's
 // p and t of the safe pairs to p[0 .. m-1], t[0 .. m-1] and returns m; the
 // other pairs go into acc the exact integer way. Each x and y read once.
@@ -141,26 +153,10 @@ inline std::int32_t split_products(GroupSums &acc, const double *x, const double
       m += 4;
       continue;
     }
-    for (int k = 0; k < 4; ++k) {
-      const u64 a = bits_of(x[i + k]), b = bits_of(y[i + k]);
-      if (safe_pair(a, b)) {
-        two_product(x[i + k], y[i + k], p + m, t + m);
-        ++m;
-      } else {
-        add_product_exact(acc, a, b);
-      }
-    }
+    for (int k = 0; k < 4; ++k) m = take_pair(acc, x[i + k], y[i + k], p, t, m);
   }
 #endif
-  for (; i < n; ++i) {
-    const u64 a = bits_of(x[i]), b = bits_of(y[i]);
-    if (safe_pair(a, b)) {
-      two_product(x[i], y[i], p + m, t + m);
-      ++m;
-    } else {
-      add_product_exact(acc, a, b);
-    }
-  }
+  for (; i < n; ++i) m = take_pair(acc, x[i], y[i], p, t, m);
   return m;
 }
 
@@ -190,16 +186,7 @@ inline std::int32_t split_products_best(GroupSums &acc, const double *x, const d
   if (products_by_fma()) {
     std::int32_t rest[kDotBlock], rests = 0;
     std::int32_t m = products_fma(x, y, n, p, t, rest, &rests);
-    for (std::int32_t k = 0; k < rests; ++k) {
-      const std::int32_t i = rest[k];
-      const u64 a = bits_of(x[i]), b = bits_of(y[i]);
-      if (safe_pair(a, b)) {
-        two_product(x[i], y[i], p + m, t + m);
-        ++m;
-      } else {
-        add_product_exact(acc, a, b);
-      }
-    }
+    for (std::int32_t k = 0; k < rests; ++k) m = take_pair(acc, x[rest[k]], y[rest[k]], p, t, m);
     return m;
   }
 #endif
