@@ -27,6 +27,7 @@
 #include "direct.hpp"
 #include "fast_path.hpp"
 #include "group_sums.hpp"
+#include "isa.hpp"
 #include "large.hpp"
 #include "rounding.hpp"
 #include "tuning.hpp"
@@ -65,7 +66,9 @@ inline bool sure_to_fail(const double *p) {
 template <class Direct>
 inline void add_adaptive(GroupSums &acc, const double *x, std::int32_t n, Way way, std::int32_t first_stretch,
                          bool leap, Direct direct) {
-  Extractor ex(acc);
+  const FastEpoch fast = fast_epoch_picked();  // isa.hpp
+  kovrel_exact *const held = reinterpret_cast<kovrel_exact *>(&acc);
+  int m = kMinM;  // the fast path's bound, from epoch to epoch
   std::int32_t i = 0, epoch = way == Way::kDirectOnly ? 0 : kFirstEpoch, stretch = first_stretch;
   while (n - i >= 4) {
     if (epoch == 0) {  // integer accumulators only
@@ -74,7 +77,7 @@ inline void add_adaptive(GroupSums &acc, const double *x, std::int32_t n, Way wa
     }
     const std::int32_t len = n - i >= epoch ? epoch : (n - i) & ~std::int32_t{3};
     const bool skip = epoch == kFirstEpoch && way == Way::kAdaptive && sure_to_fail(x + i);
-    const auto done = skip ? Extractor::Outcome{0, true} : ex.run(x + i, len / 4);
+    const auto done = skip ? FastOutcome{0, true} : fast(held, &m, x + i, len / 4);
     i += 4 * done.runs;
     if (done.failing && way == Way::kAdaptive) {
       const std::int32_t d = n - i < stretch ? n - i : stretch;

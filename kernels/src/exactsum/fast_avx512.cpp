@@ -1,0 +1,58 @@
+// The fast path on AVX-512 registers: eight lanes, blocks of sixteen
+// elements, the checks into mask registers. This unit alone is compiled
+// with -mavx512f -mavx512dq -mavx512bw -mavx512vl (and, under GCC, without
+// FMA; Clang's AVX-512 needs its FMA on, and its strict pragmas keep every
+// operation unfused, which tests/strict checks in the IR); the library
+// picks it at run time where the CPU has those and the system saves the
+// registers (isa.hpp). Built without those flags, it has no path.
+#define KOVREL_ISA_NAMESPACE avx512
+#include "fast_path.hpp"
+
+#if defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512BW__) && defined(__AVX512VL__)
+#  define KOVREL_HAS_AVX512 1
+#  include <immintrin.h>
+
+KOVREL_EXACT_BEGIN
+
+struct Avx512 {
+  using vec = __m512d;
+  static constexpr int kLanes = 8;
+  static vec load(const double *p) { return _mm512_loadu_pd(p); }
+  static vec splat(double v) { return _mm512_set1_pd(v); }
+  static vec add(vec a, vec b) { return _mm512_add_pd(a, b); }
+  static vec sub(vec a, vec b) { return _mm512_sub_pd(a, b); }
+  // The magnitudes' bits as signed 64-bit integers against those of 2^M,
+  // less one: every |x| < 2^M passes, and from 2^M up (inf, NaN) nothing
+  // does; -1 lets nothing pass.
+  using limit_t = __m512i;
+  static limit_t make_limit(int m) {
+    return _mm512_set1_epi64(m > kMaxM ? -1 : static_cast<long long>((static_cast<u64>(m + 1023) << 52) - 1));
+  }
+  static bool fails(vec a, vec b, vec r1a, vec q2a, vec r1b, vec q2b, limit_t limit) {
+    const __m512i magnitude = _mm512_set1_epi64(static_cast<long long>(~kSignBit));
+    const __mmask8 high_a = _mm512_cmpgt_epi64_mask(_mm512_and_si512(_mm512_castpd_si512(a), magnitude), limit);
+    const __mmask8 high_b = _mm512_cmpgt_epi64_mask(_mm512_and_si512(_mm512_castpd_si512(b), magnitude), limit);
+    const __mmask8 ne_a = _mm512_cmp_pd_mask(r1a, q2a, _CMP_NEQ_UQ), ne_b = _mm512_cmp_pd_mask(r1b, q2b, _CMP_NEQ_UQ);
+    return ((high_a | high_b) | (ne_a | ne_b)) != 0;
+  }
+  static double sum_lanes(vec v) {
+    alignas(64) double lane[kLanes];
+    _mm512_store_pd(lane, v);
+    return ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+  }
+};
+
+KOVREL_EXACT_END
+#else
+#  define KOVREL_HAS_AVX512 0
+#endif
+
+namespace kovrel {
+namespace exact {
+#if KOVREL_HAS_AVX512
+FastEpoch fast_epoch_avx512() { return &fast_epoch<Avx512>; }
+#else
+FastEpoch fast_epoch_avx512() { return nullptr; }
+#endif
+}  // namespace exact
+}  // namespace kovrel
