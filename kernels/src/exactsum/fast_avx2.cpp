@@ -42,9 +42,9 @@ KOVREL_EXACT_END
 namespace kovrel {
 namespace exact {
 #if defined(__AVX2__)
-FastEpoch fast_epoch_avx2() { return &fast_epoch<Avx2>; }
+const FastEpoch kFastEpochAvx2 = &fast_epoch<Avx2>;
 #else
-FastEpoch fast_epoch_avx2() { return nullptr; }
+const FastEpoch kFastEpochAvx2 = nullptr;
 #endif
 }  // namespace exact
 }  // namespace kovrel

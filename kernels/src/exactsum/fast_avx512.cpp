@@ -32,7 +32,11 @@ struct Avx512 {
     const __m512i magnitude = _mm512_set1_epi64(static_cast<long long>(~kSignBit));
     const __mmask8 high_a = _mm512_cmpgt_epi64_mask(_mm512_and_si512(_mm512_castpd_si512(a), magnitude), limit);
     const __mmask8 high_b = _mm512_cmpgt_epi64_mask(_mm512_and_si512(_mm512_castpd_si512(b), magnitude), limit);
-    const __mmask8 ne_a = _mm512_cmp_pd_mask(r1a, q2a, _CMP_NEQ_UQ), ne_b = _mm512_cmp_pd_mask(r1b, q2b, _CMP_NEQ_UQ);
+    // r1 != q2 as r2 = r1 - q2 nonzero (NaN included) in its bits but the
+    // sign: no compare instruction, whose builtin Clang 14 marks with the
+    // command line's contraction whatever the pragmas (the IR checks).
+    const __mmask8 ne_a = _mm512_test_epi64_mask(_mm512_castpd_si512(_mm512_sub_pd(r1a, q2a)), magnitude);
+    const __mmask8 ne_b = _mm512_test_epi64_mask(_mm512_castpd_si512(_mm512_sub_pd(r1b, q2b)), magnitude);
     return ((high_a | high_b) | (ne_a | ne_b)) != 0;
   }
   static double sum_lanes(vec v) {
@@ -50,9 +54,9 @@ KOVREL_EXACT_END
 namespace kovrel {
 namespace exact {
 #if KOVREL_HAS_AVX512
-FastEpoch fast_epoch_avx512() { return &fast_epoch<Avx512>; }
+const FastEpoch kFastEpochAvx512 = &fast_epoch<Avx512>;
 #else
-FastEpoch fast_epoch_avx512() { return nullptr; }
+const FastEpoch kFastEpochAvx512 = nullptr;
 #endif
 }  // namespace exact
 }  // namespace kovrel

@@ -22,7 +22,7 @@
 namespace kovrel {
 namespace exact {
 
-FastEpoch fast_epoch_baseline() { return &fast_epoch<Baseline>; }
+const FastEpoch kFastEpochBaseline = &fast_epoch<Baseline>;
 
 namespace {
 
@@ -83,11 +83,11 @@ const char *cpu_lacks(Isa isa) {
 
 FastEpoch built(Isa isa) {
   switch (isa) {
-    case Isa::kAvx512: return fast_epoch_avx512();
-    case Isa::kAvx2: return fast_epoch_avx2();
+    case Isa::kAvx512: return kFastEpochAvx512;
+    case Isa::kAvx2: return kFastEpochAvx2;
     case Isa::kBaseline: break;
   }
-  return fast_epoch_baseline();
+  return kFastEpochBaseline;
 }
 
 // The widest set that KOVREL_ISA allows (all of them if it is unset or
@@ -112,7 +112,7 @@ FastEpoch pick() {
     if (static_cast<int>(isa) > static_cast<int>(cap)) continue;
     if (!isa_missing(isa)) return built(isa);
   }
-  return fast_epoch_baseline();
+  return kFastEpochBaseline;
 }
 
 // The pick, null until the first call. A word that any thread may store:

@@ -42,10 +42,11 @@ constexpr int kIsaCount = 3;
 
 // The path of each set in this build, or null where the build has none (a
 // compiler without the flags, another target, a copy of the sources built
-// without the project's flags).
-FastEpoch fast_epoch_baseline();
-FastEpoch fast_epoch_avx2();
-FastEpoch fast_epoch_avx512();
+// without the project's flags). Constants, not functions: nothing to run
+// before the pick.
+extern const FastEpoch kFastEpochBaseline;
+extern const FastEpoch kFastEpochAvx2;
+extern const FastEpoch kFastEpochAvx512;
 
 // Whether the CPU and the operating system run the set's path; null if
 // they do, else why not (for the tests' report).
