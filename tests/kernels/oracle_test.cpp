@@ -193,6 +193,95 @@ TEST(ExactsumAgainstOracle, IllConditionedSums) {
   EXPECT_GE(reached, 1e249) << "the generator fell short of the condition numbers asked for";
 }
 
+Out dot_of(void (*fn)(const double *, const double *, std::int32_t, double *, double *), const std::vector<double> &x,
+           const std::vector<double> &y) {
+  Out o{kNaN, kNaN};
+  fn(x.data(), y.data(), static_cast<std::int32_t>(x.size()), &o.s, &o.e);
+  return o;
+}
+
+// Random bit patterns for both factors: products over the whole range and
+// beyond it (up to 2^2048, down to 2^-2148), subnormal factors, now and then
+// a zero, inf or NaN; and the same pairs permuted.
+TEST(ExactdotAgainstOracle, RandomBitPatternsAndPermutations) {
+  SCOPED_TRACE("KOVREL_SEED=" + std::to_string(the_seed()));
+  Rng r(the_seed(), "exactdot/random_bits");
+  Mismatches bad;
+  for (int n : {1, 2, 3, 5, 16, 255, 256, 257, 1000, 5000})
+    for (int rep = 0; rep < 10; ++rep) {
+      std::vector<double> x, y;
+      for (int i = 0; i < n; ++i)
+        for (std::vector<double> *v : {&x, &y}) {
+          std::uint64_t b = r.next();
+          if ((b & kExponentMask) == kExponentMask && !r.chance(4)) b ^= std::uint64_t{1} << 62;
+          if (rep % 3 == 1) b &= ~(std::uint64_t{0x7fc} << 52);  // exponents near the bottom: underflow
+          if (r.chance(1)) b &= kSignBit;                          // a zero
+          v->push_back(from_bits(b));
+        }
+      const Out want = dot_of(&oracle::exactdot, x, y);
+      std::vector<std::size_t> order(x.size());
+      for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+      for (int perm = 0; perm < 2; ++perm) {
+        std::vector<double> px, py;
+        for (std::size_t i : order) px.push_back(x[i]), py.push_back(y[i]);
+        const Out got = dot_of(&kovrel_exactdot, px, py);
+        if (!same_out(got, want))
+          bad.add([&] {
+            return "n = " + std::to_string(n) + " rep " + std::to_string(rep) + " perm " + std::to_string(perm) +
+                   (n <= 5 ? " x " + describe(x) + " y " + describe(y) : std::string()) + "\n  gives    " +
+                   describe(got) + "\n  expected " + describe(want);
+          });
+        for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[r.below(i)]);
+      }
+    }
+}
+
+// Generated dot products (Ogita, Rump and Oishi's GenDot) up to cond 1e300,
+// also with the factors scaled to the ends of the range, where products
+// overflow or underflow in double.
+TEST(ExactdotAgainstOracle, IllConditionedAndAtTheRangeEnds) {
+  SCOPED_TRACE("KOVREL_SEED=" + std::to_string(the_seed()));
+  Rng r(the_seed(), "exactdot/ill_conditioned");
+  Mismatches bad;
+  double reached = 0;
+  for (int n : {6, 50, 1000, 20000})
+    for (int decade = 0; decade <= 300; decade += n >= 1000 ? 60 : 20)
+      for (int scale : {0, 700, -800}) {
+        std::vector<double> x, y;
+        double cond = 0;
+        oracle::gendot(n, std::pow(10.0, decade), r.next(), x, y, &cond);
+        if (scale == 0) reached = std::max(reached, cond);
+        for (double &v : x) v = std::ldexp(v, scale);
+        for (double &v : y) v = std::ldexp(v, scale / 2);
+        const Out got = dot_of(&kovrel_exactdot, x, y), want = dot_of(&oracle::exactdot, x, y);
+        if (!same_out(got, want))
+          bad.add([&] {
+            return "n = " + std::to_string(n) + ", cond 1e" + std::to_string(decade) + ", scale 2^" +
+                   std::to_string(scale) + "\n  gives    " + describe(got) + "\n  expected " + describe(want);
+          });
+      }
+  EXPECT_GE(reached, 1e250) << "the generator fell short of the condition numbers asked for";
+}
+
+// The accumulator takes products and sums together: a dot product in pieces,
+// with sums between them.
+TEST(ExactdotAgainstOracle, ProductsAndSumsInOneAccumulator) {
+  Rng r(the_seed(), "exactdot/accumulator");
+  std::vector<double> x, y;
+  oracle::gendot(3000, 1e40, r.next(), x, y);
+  std::vector<double> terms(x.begin(), x.begin() + 500);  // also summed as they are
+  kovrel_exact acc;
+  kovrel_exact_init(&acc);
+  kovrel_exact_add_products(&acc, x.data(), y.data(), 1000);
+  kovrel_exact_add(&acc, terms.data(), 500);
+  kovrel_exact_add_products(&acc, x.data() + 1000, y.data() + 1000, 2000);
+  std::vector<double> xs = x, ys = y;
+  for (double v : terms) xs.push_back(v), ys.push_back(1.0);
+  Out got{kNaN, kNaN};
+  kovrel_exact_round(&acc, &got.s, &got.e);
+  EXPECT_SAME_OUT(got, dot_of(&oracle::exactdot, xs, ys));
+}
+
 // The reference itself against the hand-derived tables: guards the IEEE
 // rules it implements on top of MPFR (signed zeros, NaNs, overflow).
 TEST(Oracle, ReproducesTheEdgeTables) {

@@ -1,9 +1,10 @@
-// MPFR reference of the six functions; see oracle.hpp.
+// MPFR reference of the library's functions; see oracle.hpp.
 #include "oracle.hpp"
 
 #include <mpfr.h>
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -225,6 +226,123 @@ void exactsum(const double *x, std::int32_t n, double *s, double *e) {
   std::vector<double> rest(x, x + count);
   rest.push_back(negated(sum_));
   *e = exact_rounded(rest.data(), rest.size());
+}
+
+namespace {
+// Wide enough for any sum of fewer than 2^32 products of doubles exactly:
+// multiples of 2^-2148 below 2^(2048 + 32).
+constexpr mpfr_prec_t kExactDot = 2148 + 2048 + 32 + 8;
+
+// RN(v) in binary64, a nonzero v that rounds to zero keeping its sign.
+double to_binary64_signed(mpfr_ptr v) {
+  const double r = to_binary64(v);
+  if (is_zero(r) && !mpfr_zero_p(v)) return mpfr_sgn(v) < 0 ? -0.0 : 0.0;
+  return r;
+}
+
+// The exact sum of x_i y_i (finite pairs) in a number of kExactDot bits.
+void exact_dot(const double *x, const double *y, std::size_t n, mpfr_ptr sum) {
+  std::vector<__mpfr_struct> terms(n);
+  std::vector<mpfr_ptr> ptrs(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ptrs[i] = &terms[i];
+    mpfr_init2(ptrs[i], 106);
+    Num a(53), b(53);
+    mpfr_set_d(a, x[i], MPFR_RNDN);
+    mpfr_set_d(b, y[i], MPFR_RNDN);
+    if (mpfr_mul(ptrs[i], a, b, MPFR_RNDN) != 0) throw std::logic_error("oracle: product not exact");
+  }
+  const int inexact = mpfr_sum(sum, ptrs.data(), static_cast<unsigned long>(n), MPFR_RNDN);
+  for (mpfr_ptr p : ptrs) mpfr_clear(p);
+  if (inexact != 0) throw std::logic_error("oracle: exact dot too narrow");
+}
+}  // namespace
+
+void exactdot(const double *x, const double *y, std::int32_t n, double *s, double *e) {
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  bool nan = false, pos_inf = false, neg_inf = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double a = x[i], b = y[i];
+    if (is_nan(a) || is_nan(b) || (is_inf(a) && is_zero(b)) || (is_zero(a) && is_inf(b))) {
+      nan = true;
+    } else if (is_inf(a) || is_inf(b)) {
+      (is_neg(a) != is_neg(b) ? neg_inf : pos_inf) = true;
+    }
+  }
+  if (nan || (pos_inf && neg_inf)) {
+    *s = *e = kNaN;
+    return;
+  }
+  if (pos_inf || neg_inf) {
+    *s = pos_inf ? kInf : -kInf;
+    *e = kNaN;
+    return;
+  }
+  Num sum(kExactDot), rest(kExactDot), rounded(53);
+  exact_dot(x, y, count, sum);
+  *s = to_binary64_signed(sum);
+  if (is_inf(*s)) {
+    *e = kNaN;
+    return;
+  }
+  mpfr_set_d(rounded, *s, MPFR_RNDN);
+  if (mpfr_sub(rest, sum, rounded, MPFR_RNDN) != 0) throw std::logic_error("oracle: remainder not exact");
+  *e = to_binary64_signed(rest);
+}
+
+void gendot(std::int32_t n, double cond, std::uint64_t seed, std::vector<double> &x, std::vector<double> &y,
+            double *achieved) {
+  if (n < 6) throw std::invalid_argument("gendot: n >= 6");
+  std::mt19937_64 gen(seed);
+  const auto uniform = [&gen] {  // in (-1, 1), 53 random bits
+    return (static_cast<double>(gen() >> 11) * 0x1p-53) * 2.0 - 1.0;
+  };
+  const std::size_t count = static_cast<std::size_t>(n), half = count / 2;
+  const double b = std::log2(cond);
+  x.assign(count, 0.0);
+  y.assign(count, 0.0);
+  // The first half: exponents from b/2 down to 0, the first at b/2, the last at 0.
+  for (std::size_t i = 0; i < half; ++i) {
+    const int ex = i == 0 ? static_cast<int>(std::lround(b / 2)) : i + 1 == half ? 0
+                          : static_cast<int>(gen() % static_cast<std::uint64_t>(std::lround(b / 2) + 1));
+    x[i] = std::ldexp(uniform(), ex);
+    y[i] = std::ldexp(uniform(), ex);
+  }
+  // The second half cancels the dot so far: y_i = RN((r 2^e - dot) / x_i),
+  // with exponents falling evenly from b/2 to 0; the exact running dot
+  // product kept as it grows.
+  Num dot(kExactDot), target(kExactDot), q(53), prod(106), xi(53), yi(53);
+  exact_dot(x.data(), y.data(), half, dot);
+  for (std::size_t i = half; i < count; ++i) {
+    const double t = static_cast<double>(i - half) / static_cast<double>(count - half - 1);
+    const int ex = static_cast<int>(std::lround(b / 2 * (1.0 - t)));
+    x[i] = std::ldexp(uniform(), ex);
+    mpfr_set_d(target, std::ldexp(uniform(), ex), MPFR_RNDN);
+    mpfr_sub(target, target, dot, MPFR_RNDN);
+    mpfr_set_d(xi, x[i], MPFR_RNDN);
+    mpfr_div(q, target, xi, MPFR_RNDN);
+    y[i] = mpfr_get_d(q, MPFR_RNDN);
+    mpfr_set_d(yi, y[i], MPFR_RNDN);
+    mpfr_mul(prod, xi, yi, MPFR_RNDN);
+    mpfr_add(dot, dot, prod, MPFR_RNDN);
+  }
+  for (std::size_t i = count - 1; i > 0; --i) {  // Fisher-Yates
+    const std::size_t j = static_cast<std::size_t>(gen() % (i + 1));
+    std::swap(x[i], x[j]);
+    std::swap(y[i], y[j]);
+  }
+  if (achieved) {
+    Num abs_sum(kExactDot);
+    std::vector<double> ax(count);
+    for (std::size_t i = 0; i < count; ++i) ax[i] = std::fabs(x[i]);
+    std::vector<double> ay(count);
+    for (std::size_t i = 0; i < count; ++i) ay[i] = std::fabs(y[i]);
+    exact_dot(ax.data(), ay.data(), count, abs_sum);
+    exact_dot(x.data(), y.data(), count, dot);
+    mpfr_mul_2ui(abs_sum, abs_sum, 1, MPFR_RNDN);
+    mpfr_div(q, abs_sum, dot, MPFR_RNDN);
+    *achieved = std::fabs(mpfr_get_d(q, MPFR_RNDN));
+  }
 }
 
 const PairFn kPairs[kPairKernelCount] = {&fasttwosum, &twosum};

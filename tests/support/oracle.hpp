@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kernels.hpp"
 #include "samples.hpp"
@@ -31,6 +32,20 @@ void fscs(const double *x, std::int32_t n, double *s, double *e);
 void fdcs(const double *x, std::int32_t n, double *s, double *e);
 // By mpfr_sum, which rounds the exact sum of any number of terms once.
 void exactsum(const double *x, std::int32_t n, double *s, double *e);
+
+// The exact dot product rounded once, and the remainder: s = RN(sum x_i
+// y_i) over the exact products, e = RN(sum - s); products and sum by the
+// IEEE rules for inf and NaN (0 * inf is NaN). A nonzero sum that rounds to
+// zero keeps its sign, an exact zero is +0.
+void exactdot(const double *x, const double *y, std::int32_t n, double *s, double *e);
+
+// Ill-conditioned dot products after Ogita, Rump and Oishi ("Accurate sum
+// and dot product", 2005, Alg. 6.1, GenDot): n pairs whose exact dot product
+// has about the condition number cond = 2 sum |x_i y_i| / |sum x_i y_i|
+// (up to about 1e300), shuffled; the achieved condition number goes to
+// *achieved when given. Depends only on (n, cond, seed).
+void gendot(std::int32_t n, double cond, std::uint64_t seed, std::vector<double> &x, std::vector<double> &y,
+            double *achieved = nullptr);
 
 // Same order as kPairKernels and kSumKernels.
 extern const PairFn kPairs[kPairKernelCount];

@@ -25,6 +25,7 @@
 #include "kovrel/kovrel.h"
 
 #include "direct.hpp"
+#include "dot.hpp"
 #include "fast_path.hpp"
 #include "group_sums.hpp"
 #include "isa.hpp"
@@ -124,6 +125,20 @@ inline void add(GroupSums &acc, const double *x, std::int32_t n, Way way, Route 
 }
 inline Route route_for(std::int32_t n) { return n >= kLongFrom ? Route::kLarge : Route::kGroupSums; }
 
+// The exact products x[i] y[i] into acc (dot.hpp): a block at a time, the
+// p of its safe pairs and then their t, each as an array by the short
+// arrays' ways (the p of a block are the spread of the products, and so
+// are the t, some 53 binades lower: apart, each suits the fast path).
+inline void add_products(GroupSums &acc, const double *x, const double *y, std::int32_t n) {
+  double p[kDotBlock], t[kDotBlock];
+  for (std::int32_t i = 0; i < n; i += kDotBlock) {
+    const std::int32_t len = n - i < kDotBlock ? n - i : kDotBlock;
+    const std::int32_t m = split_products(acc, x + i, y + i, len, p, t);
+    add_short(acc, p, m, Way::kAdaptive);
+    add_short(acc, t, m, Way::kAdaptive);
+  }
+}
+
 // The caller's kovrel_exact is the group sums: every member a 64-bit word.
 static_assert(sizeof(GroupSums) <= sizeof(kovrel_exact), "the accumulator fits kovrel_exact");
 static_assert(alignof(GroupSums) <= alignof(kovrel_exact), "and its alignment");
@@ -155,6 +170,13 @@ extern "C" void kovrel_exactsum(const double *x, int32_t n, double *s, double *e
   round_to(acc, s, e);
 }
 
+extern "C" void kovrel_exactdot(const double *x, const double *y, int32_t n, double *s, double *e) {
+  GroupSums acc;
+  acc.clear();
+  add_products(acc, x, y, n);
+  round_to(acc, s, e);
+}
+
 extern "C" void kovrel_exact_init(kovrel_exact *acc) { sums_of(acc).clear(); }
 
 extern "C" void kovrel_exact_add(kovrel_exact *acc, const double *x, int32_t n) {
@@ -167,6 +189,10 @@ extern "C" void kovrel_exact_merge(kovrel_exact *acc, const kovrel_exact *from) 
 
 extern "C" void kovrel_exact_round(const kovrel_exact *acc, double *s, double *e) {
   round_to(sums_of(acc), s, e);
+}
+
+extern "C" void kovrel_exact_add_products(kovrel_exact *acc, const double *x, const double *y, int32_t n) {
+  add_products(sums_of(acc), x, y, n);
 }
 
 extern "C" void kovrel_exact_to_words(const kovrel_exact *acc, int64_t *w) { to_words(sums_of(acc), w); }

@@ -138,13 +138,14 @@ inline bool any_below(const Magnitude &m, int p) {
 struct Rounded {
   u64 bits;
   bool up;
-  int cut;  // the bits of M below 2^cut are the remainder
+  int cut;       // the bits of M below 2^cut are the remainder
+  bool nonzero;  // M itself (bits may be 0 when a product's sum underflows)
 };
 
 inline Rounded round_magnitude(const Magnitude &m) {
   int i = m.size - 1;
   while (i >= m.base && m.w[i] == 0) --i;
-  if (i < m.base) return Rounded{0, false, static_cast<int>(kUnitShift)};
+  if (i < m.base) return Rounded{0, false, static_cast<int>(kUnitShift), false};
   const int length = 64 * i + bit_length64(m.w[i]);
   const int cut = length - 53 > static_cast<int>(kUnitShift) ? length - 53 : static_cast<int>(kUnitShift);
   const u64 window = bits_from(m, cut - 1);  // the first bit below, then at most 53 bits
@@ -156,8 +157,8 @@ inline Rounded round_magnitude(const Magnitude &m) {
   // 0). A carry out of the fraction moves into the exponent, and reaching
   // field 2047 is +inf.
   const int c = cut - static_cast<int>(kUnitShift);
-  if (c + 1 >= 2047) return Rounded{kInfinity, up, cut};
-  return Rounded{(static_cast<u64>(c) << 52) + mant + (up ? 1u : 0u), up, cut};
+  if (c + 1 >= 2047) return Rounded{kInfinity, up, cut, true};
+  return Rounded{(static_cast<u64>(c) << 52) + mant + (up ? 1u : 0u), up, cut, true};
 }
 
 // Leaves the remainder M - RN(M) in m, given the rounding r: the bits of M
@@ -183,8 +184,13 @@ inline void remainder_below(Magnitude &m, const Rounded &r) {
   }
 }
 
-inline double with_sign(u64 magnitude, bool negative) {
-  return magnitude == 0 ? 0.0 : from_bits(magnitude | (negative ? kSignBit : 0));
+// The rounded magnitude with the sign of N: an exact zero is +0; a nonzero
+// N that rounds to zero (a sum of products below half the smallest
+// subnormal: sums of doubles never do) keeps its sign, as IEEE rounding
+// does.
+inline double with_sign(const Rounded &r, bool negative) {
+  if (r.bits == 0 && !r.nonzero) return 0.0;
+  return from_bits(r.bits | (negative ? kSignBit : 0));
 }
 
 // The result when inf or NaN came in [5, Sec. 6]: NaN in, NaN out;
@@ -208,13 +214,13 @@ KOVREL_NOINLINE inline void round_to(const GroupSums &acc, double *s, double *e)
   Magnitude mag;
   magnitude_of(acc, mag);
   const Rounded r = round_magnitude(mag);
-  *s = with_sign(r.bits, mag.negative);
+  *s = with_sign(r, mag.negative);
   if (r.bits == kInfinity) {
     *e = from_bits(kQuietNaN);
     return;
   }
   remainder_below(mag, r);
-  *e = with_sign(round_magnitude(mag).bits, mag.negative);
+  *e = with_sign(round_magnitude(mag), mag.negative);
 }
 
 // The exchange form (kovrel.h): N in 32-bit digits w[0 .. 135], w[0 .. 134]
