@@ -128,9 +128,9 @@ class Extractor {
   // runs taken, all of them or up to the one that made failed > most.
   // Out of line: inlined into the caller, GCC keeps the sums on the stack.
   KOVREL_NOINLINE std::int32_t run_counted(const double *x, std::int32_t runs, std::int32_t &failed, std::int32_t most) {
-    // At most 4 additions a run, and 2 for each flush: one a run at most
-    // (after a raise), and one at the end.
-    acc_.reserve(6 * static_cast<u64>(runs) + 2);
+    // The room for each addition is made where it is added: the flushes
+    // (2 additions), the failed runs' elements (4); so an epoch that goes
+    // well takes 2, and the carry passes come that much more seldom.
     std::int32_t r = 0;
     // The state in locals, so that it stays in registers; the members are
     // brought up to date around the rare failed blocks, which are taken out
@@ -182,7 +182,7 @@ class Extractor {
   // same bound, and the constants taken from the bound it leaves.
   KOVREL_NOINLINE std::int32_t failed_block(const double *x, Sums &t, std::int32_t &failed, std::int32_t most) {
     if (kBlockRuns > 1) {
-      flush(t);
+      flush(t);  // the baseline's runs make room for their own additions
       t = Sums{V::splat(0.0), V::splat(0.0)};
       Extractor<Baseline> base(acc_, m_);
       const std::int32_t done = base.run_counted(x, kBlockRuns, failed, most);
@@ -196,6 +196,7 @@ class Extractor {
       set_bound(bound_for(top_finite(x)));
       if (take(a, b, s1_, s2_, limit_, t)) return 1;
     }
+    acc_.reserve(4);
     for (int k = 0; k < 4; ++k) acc_.add_double(bits_of(x[k]));
     ++failed;
     return 1;
@@ -212,6 +213,7 @@ class Extractor {
   // The sums into the fixed-point sum. Exact: all multiples of u1 (u2)
   // below 2^53 u1 (u2), as above.
   void flush(const Sums &t) {
+    acc_.reserve(2);
     const double t1 = V::sum_lanes(t.t1), t2 = V::sum_lanes(t.t2);
     if (bits_of(t1) << 1) acc_.add_double(bits_of(t1));  // zeros add nothing
     if (bits_of(t2) << 1) acc_.add_double(bits_of(t2));
