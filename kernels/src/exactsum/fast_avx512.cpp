@@ -40,9 +40,12 @@ struct Avx512 {
     return ((high_a | high_b) | (ne_a | ne_b)) != 0;
   }
   static double sum_lanes(vec v) {
-    alignas(64) double lane[kLanes];
-    _mm512_store_pd(lane, v);
-    return ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+    // In the registers (a store and the loads of its lanes wait for the
+    // store to complete): the halves by the compiler's shuffle (GCC's
+    // intrinsics for them warn of an undefined operand).
+    const __m256d q = _mm256_add_pd(__builtin_shufflevector(v, v, 0, 1, 2, 3), __builtin_shufflevector(v, v, 4, 5, 6, 7));
+    const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(q), _mm256_extractf128_pd(q, 1));
+    return _mm_cvtsd_f64(h) + _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
   }
 };
 

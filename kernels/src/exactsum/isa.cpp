@@ -31,7 +31,7 @@ namespace {
 // CPU has no such leaf.
 bool cpuid(unsigned leaf, unsigned sub, unsigned r[4]) {
 #  if defined(__GNUC__)
-  if (__get_cpuid_max(leaf & 0x80000000u, nullptr) < leaf) return false;
+  if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) < leaf) return false;
   __cpuid_count(leaf, sub, r[0], r[1], r[2], r[3]);
 #  else
   int v[4];
