@@ -30,6 +30,7 @@ struct Avx2 {
     const __m256d ne = _mm256_or_pd(_mm256_cmp_pd(r1a, q2a, _CMP_NEQ_UQ), _mm256_cmp_pd(r1b, q2b, _CMP_NEQ_UQ));
     return _mm256_movemask_pd(_mm256_or_pd(high, ne)) != 0;
   }
+  static constexpr bool kRunInAsm = false;
   static double sum_lanes(vec v) {
     const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
     return _mm_cvtsd_f64(h) + _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));

@@ -39,6 +39,7 @@ struct Avx512 {
     const __mmask8 ne_b = _mm512_test_epi64_mask(_mm512_castpd_si512(_mm512_sub_pd(r1b, q2b)), magnitude);
     return ((high_a | high_b) | (ne_a | ne_b)) != 0;
   }
+  static constexpr bool kRunInAsm = false;
   static double sum_lanes(vec v) {
     // In the registers (a store and the loads of its lanes wait for the
     // store to complete): the halves by the compiler's shuffle (GCC's

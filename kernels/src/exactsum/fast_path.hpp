@@ -69,6 +69,62 @@ struct Sse2 {
     return _mm_movemask_pd(_mm_or_pd(high, _mm_or_pd(_mm_cmpneq_pd(r1a, q2a), _mm_cmpneq_pd(r1b, q2b)))) != 0;
   }
   static double sum_lanes(vec v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+#  if defined(__i386__) && defined(__GNUC__) && !defined(__AVX__)
+  // 32-bit x86 has 8 vector registers: the constants s1, s2 and the sums
+  // t1, t2 take four, and the compiler's schedule of take() for the rest
+  // kept sums and parts on the stack. Written out, one run fits in the four
+  // left (x0 .. x3): a's parts first, its check folded into a general
+  // register, then b's, the bound check on reloaded elements last; SSE2's
+  // arithmetic on memory wants it aligned, so the elements come by movupd
+  // and the constants from aligned memory. The same operations as take(),
+  // on the same values: the parts exactly as there.
+  static constexpr bool kRunInAsm = true;
+  static bool take_run(const double *x, vec s1, vec s2, const limit_t &limit, vec &t1, vec &t2) {
+    alignas(16) static const u64 kMagnitude[2] = {~kSignBit, ~kSignBit};
+    vec x0, x1, x2, x3;
+    unsigned m, k;
+    __asm__(
+        "movupd (%[p]), %[x1]\n\t"       // a
+        "movapd %[s1], %[x0]\n\t"
+        "addpd %[x1], %[x0]\n\t"
+        "subpd %[s1], %[x0]\n\t"         // q1a
+        "subpd %[x0], %[x1]\n\t"         // r1a
+        "movapd %[s2], %[x2]\n\t"
+        "addpd %[x1], %[x2]\n\t"
+        "subpd %[s2], %[x2]\n\t"         // q2a
+        "cmpneqpd %[x2], %[x1]\n\t"
+        "movmskpd %[x1], %[m]\n\t"
+        "movupd 16(%[p]), %[x3]\n\t"     // b
+        "movapd %[s1], %[x1]\n\t"
+        "addpd %[x3], %[x1]\n\t"
+        "subpd %[s1], %[x1]\n\t"         // q1b
+        "addpd %[x1], %[x0]\n\t"         // q1a + q1b
+        "subpd %[x1], %[x3]\n\t"         // r1b
+        "movapd %[s2], %[x1]\n\t"
+        "addpd %[x3], %[x1]\n\t"
+        "subpd %[s2], %[x1]\n\t"         // q2b
+        "addpd %[x1], %[x2]\n\t"         // q2a + q2b
+        "cmpneqpd %[x1], %[x3]\n\t"
+        "movmskpd %[x3], %[k]\n\t"
+        "or %[k], %[m]\n\t"
+        "movupd (%[p]), %[x1]\n\t"
+        "movupd 16(%[p]), %[x3]\n\t"
+        "andpd %[mag], %[x1]\n\t"        // |a|, |b|
+        "andpd %[mag], %[x3]\n\t"
+        "pmaxsw %[x3], %[x1]\n\t"
+        "pcmpgtw %[limit], %[x1]\n\t"    // the top word decides the lane
+        "movmskpd %[x1], %[k]\n\t"
+        "or %[k], %[m]\n\t"
+        : [x0] "=&x"(x0), [x1] "=&x"(x1), [x2] "=&x"(x2), [x3] "=&x"(x3), [m] "=&r"(m), [k] "=&r"(k)
+        : [p] "r"(x), [s1] "x"(s1), [s2] "x"(s2), [mag] "m"(kMagnitude), [limit] "m"(limit), "m"(*(const double(*)[4])x));
+    if (m) return false;
+    t1 = _mm_add_pd(t1, x0);
+    t2 = _mm_add_pd(t2, x2);
+    return true;
+  }
+#  else
+  static constexpr bool kRunInAsm = false;
+#  endif
 };
 using Baseline = Sse2;
 #else
@@ -91,6 +147,7 @@ struct Portable {
     return high | (r1a.lo != q2a.lo) | (r1a.hi != q2a.hi) | (r1b.lo != q2b.lo) | (r1b.hi != q2b.hi);
   }
   static double sum_lanes(vec v) { return v.lo + v.hi; }
+  static constexpr bool kRunInAsm = false;
 };
 using Baseline = Portable;
 #endif
@@ -141,7 +198,7 @@ class Extractor {
     Sums t{V::splat(0.0), V::splat(0.0)};
     while (runs - r >= kBlockRuns) {
       prefetch_ahead(x);
-      if (!take(V::load(x), V::load(x + V::kLanes), s1, s2, limit, t)) {
+      if (!take_at(x, s1, s2, limit, t)) {
         Sums u = t;  // a copy, so that t itself never leaves the registers
         const std::int32_t done = failed_block(x, u, failed, most);
         t = u;
@@ -172,6 +229,14 @@ class Extractor {
     t.t1 = V::add(t.t1, V::add(q1a, q1b));  // exact in any grouping (above)
     t.t2 = V::add(t.t2, V::add(q2a, q2b));
     return true;
+  }
+
+  static bool take_at(const double *x, vec s1, vec s2, const typename V::limit_t &limit, Sums &t) {
+    if constexpr (V::kRunInAsm) {
+      return V::take_run(x, s1, s2, limit, t.t1, t.t2);
+    } else {
+      return take(V::load(x), V::load(x + V::kLanes), s1, s2, limit, t);
+    }
   }
 
   // A block at x that failed the checks; returns the runs taken of it (all
