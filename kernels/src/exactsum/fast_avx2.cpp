@@ -30,7 +30,52 @@ struct Avx2 {
     const __m256d ne = _mm256_or_pd(_mm256_cmp_pd(r1a, q2a, _CMP_NEQ_UQ), _mm256_cmp_pd(r1b, q2b, _CMP_NEQ_UQ));
     return _mm256_movemask_pd(_mm256_or_pd(high, ne)) != 0;
   }
+#  if defined(__i386__) && defined(__GNUC__)
+  // 32-bit x86, 8 vector registers: a block written out in four beside
+  // s1, s2, t1, t2, as the baseline's run there (fast_path.hpp); the same
+  // operations as take() on the same values.
+  static constexpr bool kRunInAsm = true;
+  static bool take_run(const double *x, vec s1, vec s2, const limit_t &limit, vec &t1, vec &t2) {
+    alignas(32) static const u64 kMagnitude[4] = {~kSignBit, ~kSignBit, ~kSignBit, ~kSignBit};
+    vec x0, x1, x2, x3;
+    unsigned m, k;
+    __asm__(
+        "vaddpd (%[p]), %[s1], %[x0]\n\t"
+        "vsubpd %[s1], %[x0], %[x0]\n\t"         // q1a
+        "vmovupd (%[p]), %[x1]\n\t"
+        "vsubpd %[x0], %[x1], %[x1]\n\t"         // r1a = a - q1a
+        "vaddpd %[x1], %[s2], %[x2]\n\t"
+        "vsubpd %[s2], %[x2], %[x2]\n\t"         // q2a
+        "vcmpneqpd %[x2], %[x1], %[x1]\n\t"
+        "vmovmskpd %[x1], %[m]\n\t"
+        "vaddpd 32(%[p]), %[s1], %[x3]\n\t"
+        "vsubpd %[s1], %[x3], %[x3]\n\t"         // q1b
+        "vaddpd %[x3], %[x0], %[x0]\n\t"         // q1a + q1b
+        "vmovupd 32(%[p]), %[x1]\n\t"
+        "vsubpd %[x3], %[x1], %[x3]\n\t"         // r1b = b - q1b
+        "vaddpd %[x3], %[s2], %[x1]\n\t"
+        "vsubpd %[s2], %[x1], %[x1]\n\t"         // q2b
+        "vaddpd %[x1], %[x2], %[x2]\n\t"         // q2a + q2b
+        "vcmpneqpd %[x1], %[x3], %[x3]\n\t"
+        "vmovmskpd %[x3], %[k]\n\t"
+        "or %[k], %[m]\n\t"
+        "vmovapd %[mag], %[x1]\n\t"
+        "vandpd (%[p]), %[x1], %[x3]\n\t"        // |a|
+        "vandpd 32(%[p]), %[x1], %[x1]\n\t"      // |b|
+        "vpmaxsw %[x3], %[x1], %[x1]\n\t"
+        "vpcmpgtw %[limit], %[x1], %[x1]\n\t"    // the top word decides the lane
+        "vmovmskpd %[x1], %[k]\n\t"
+        "or %[k], %[m]\n\t"
+        : [x0] "=&x"(x0), [x1] "=&x"(x1), [x2] "=&x"(x2), [x3] "=&x"(x3), [m] "=&r"(m), [k] "=&r"(k)
+        : [p] "r"(x), [s1] "x"(s1), [s2] "x"(s2), [mag] "m"(kMagnitude), [limit] "m"(limit), "m"(*(const double(*)[8])x));
+    if (m) return false;
+    t1 = _mm256_add_pd(t1, x0);
+    t2 = _mm256_add_pd(t2, x2);
+    return true;
+  }
+#  else
   static constexpr bool kRunInAsm = false;
+#  endif
   static double sum_lanes(vec v) {
     const __m128d h = _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
     return _mm_cvtsd_f64(h) + _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
