@@ -11,7 +11,7 @@
 # compiler, the two units are built without flags and have no path.
 set(KOVREL_EXACTSUM_DIR ${PROJECT_SOURCE_DIR}/kernels/src/exactsum)
 set(KOVREL_EXACTSUM_SOURCES ${KOVREL_EXACTSUM_DIR}/exactsum.cpp ${KOVREL_EXACTSUM_DIR}/isa.cpp
-    ${KOVREL_EXACTSUM_DIR}/fast_avx2.cpp ${KOVREL_EXACTSUM_DIR}/fast_avx512.cpp)
+    ${KOVREL_EXACTSUM_DIR}/fast_avx2.cpp ${KOVREL_EXACTSUM_DIR}/fast_avx512.cpp ${KOVREL_EXACTSUM_DIR}/dot_fma.cpp)
 set(KOVREL_AVX2_FLAGS "")
 set(KOVREL_AVX512_FLAGS "")
 if(KOVREL_X86 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

@@ -1,22 +1,38 @@
 // Speed of the summation kernels against the in-order naive loop s += x[i],
-// measured in the same run.
+// measured in the same run, on the CPU it names first.
 //
-// First table: the compensated kernels, whose time per element is bound by
-// their loop-carried chain of dependent additions: 1 for the naive loop, 4 for
-// kovrel_fcompsum and kovrel_fscs, 8 for kovrel_fdcs; uniform data.
+// Rows (kRows): the naive loop; numpy's pairwise sum, vectorised (the
+// inexact sum people use) and a streaming read of the array (the limit set
+// by the memory), both built apart with the compiler's best vectors for this
+// CPU (contenders.cpp); the three compensated kernels, whose time per element
+// is bound by their loop-carried chain of dependent additions (1 for the
+// naive loop, 4 for kovrel_fcompsum and kovrel_fscs, 8 for kovrel_fdcs); and
+// kovrel_exactsum. A kernel of the same signature is one more line there.
 //
-// Second table: kovrel_exactsum beside the naive loop on the same arrays, on
-// uniform random doubles in (-1, 1) and on the accuracy report's
-// ill-conditioned sums (tests/support/gensum.hpp at condition number 1e300,
-// exponents spread over about 830 binades; 2^24 elements are eight such sums
-// of 2^21 one after the other), at n = 100, 1000, 2^16, 2^21 and 2^24.
+// Data (kData), each at n = 100, 1000, 2^16, 2^21 and 2^24 and each with its
+// own naive loop:
+//   uniform  random doubles in (-1, 1);
+//   spread   the accuracy report's ill-conditioned sums (tests/support/
+//            gensum.hpp at condition number 1e300, exponents spread over
+//            about 830 binades; from 2^21 on, sums of 2^21 one after the
+//            other);
+//   equal    every element 0.1;
+//   outlier  uniform, with one element in 1024 (at least two) replaced by
+//            huge values in cancelling pairs, +h and -h at random places,
+//            h = r 2^e, r in [1, 2), e in [900, 1000].
+// The first table, kept from earlier runs, has the compensated kernels on
+// uniform data at 2^10, 2^16 and 2^21.
 //
-// Both print ns per element and the ratio to the naive loop at each n.
+// Every table prints ns per element and the ratio to the naive loop on the
+// same data at each n, by the least of the repetitions and by their median.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -24,6 +40,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#  include <cpuid.h>
+#endif
+
+#include "contenders.hpp"
 #include "kovrel/kovrel.h"
 #include "support/gensum.hpp"
 
@@ -40,21 +61,32 @@ __attribute__((noinline)) void naive_sum(const double *x, int32_t n, double *s, 
 
 using kernel_fn = void (*)(const double *, int32_t, double *, double *);
 
-struct Method {
+struct Row {
   const char *name;
   kernel_fn fn;
-  int chain;  // dependent additions per element
+  const char *what;  // printed beside the name
 };
-const Method kMethods[] = {
-    {"naive", naive_sum, 1},
-    {"kovrel_fcompsum", kovrel_fcompsum, 4},
-    {"kovrel_fscs", kovrel_fscs, 4},
-    {"kovrel_fdcs", kovrel_fdcs, 8},
+// The first row is the reference of the ratios.
+const Row kRows[] = {
+    {"naive", naive_sum, "1 add"},
+    {"pairwise", kovrel_bench::pairwise_sum, "numpy"},
+    {"read", kovrel_bench::stream_read, "memory"},
+    {"kovrel_fcompsum", kovrel_fcompsum, "4 adds"},
+    {"kovrel_fscs", kovrel_fscs, "4 adds"},
+    {"kovrel_fdcs", kovrel_fdcs, "8 adds"},
+    {"kovrel_exactsum", kovrel_exactsum, "exact"},
 };
-const int32_t kSizes[] = {1 << 10, 1 << 16, 1 << 21};
-const int32_t kExactSizes[] = {100, 1000, 1 << 16, 1 << 21, 1 << 24};
-constexpr size_t kNSizes = sizeof kSizes / sizeof kSizes[0];
-constexpr size_t kNExact = sizeof kExactSizes / sizeof kExactSizes[0];
+const Row &kNaive = kRows[0];
+
+enum Data { kUniform, kSpread, kEqual, kOutlier };
+const char *const kDataNames[] = {"uniform", "spread", "equal", "outlier"};
+const Data kData[] = {kUniform, kSpread, kEqual, kOutlier};
+
+const int32_t kSizes[] = {100, 1000, 1 << 16, 1 << 21, 1 << 24};
+// The earlier table: the compensated kernels on uniform data.
+const int32_t kChainSizes[] = {1 << 10, 1 << 16, 1 << 21};
+const char *const kChainRows[] = {"naive", "kovrel_fcompsum", "kovrel_fscs", "kovrel_fdcs"};
+
 constexpr uint64_t kSeed = 20261222;
 // Many short repetitions rather than a few long ones, in random order (see
 // main): other work on a shared machine comes in bursts of seconds and only
@@ -62,9 +94,6 @@ constexpr uint64_t kSeed = 20261222;
 // left alone.
 constexpr int kRepetitions = 15;
 constexpr double kRepetitionTime = 0.1;  // seconds, at least
-
-enum Data { kUniform, kIllConditioned };
-const char *const kDataNames[] = {"uniform", "illcond"};
 
 std::vector<double> uniform(int32_t n) {
   std::mt19937_64 gen(kSeed + static_cast<uint64_t>(n));
@@ -75,7 +104,7 @@ std::vector<double> uniform(int32_t n) {
 }
 
 // Ill-conditioned sums of at most 2^21 terms each, made in parallel.
-std::vector<double> ill_conditioned(int32_t n) {
+std::vector<double> spread(int32_t n) {
   constexpr int32_t kPiece = 1 << 21;
   const int32_t pieces = (n + kPiece - 1) / kPiece;
   std::vector<std::vector<double>> parts(static_cast<size_t>(pieces));
@@ -92,10 +121,34 @@ std::vector<double> ill_conditioned(int32_t n) {
   return v;
 }
 
+std::vector<double> outlier(int32_t n) {
+  std::vector<double> v = uniform(n);
+  std::mt19937_64 gen(kSeed + 31 * static_cast<uint64_t>(n));
+  std::vector<int32_t> places(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) places[static_cast<size_t>(i)] = i;
+  std::shuffle(places.begin(), places.end(), gen);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> exponent(900, 1000);
+  const int32_t pairs = std::max<int32_t>(1, n / 2048);
+  for (int32_t k = 0; k < pairs; ++k) {
+    const double h = std::ldexp(mantissa(gen), exponent(gen));
+    v[static_cast<size_t>(places[static_cast<size_t>(2 * k)])] = h;
+    v[static_cast<size_t>(places[static_cast<size_t>(2 * k + 1)])] = -h;
+  }
+  return v;
+}
+
 const std::vector<double> &data(Data d, int32_t n) {
   static std::map<std::pair<int, int32_t>, std::vector<double>> cache;
   auto &v = cache[{d, n}];
-  if (v.empty()) v = d == kUniform ? uniform(n) : ill_conditioned(n);
+  if (v.empty()) {
+    switch (d) {
+      case kUniform: v = uniform(n); break;
+      case kSpread: v = spread(n); break;
+      case kEqual: v.assign(static_cast<size_t>(n), 0.1); break;
+      case kOutlier: v = outlier(n); break;
+    }
+  }
   return v;
 }
 
@@ -115,7 +168,8 @@ void run_kernel(benchmark::State &state, kernel_fn fn, Data d) {
 // Collects the per-element times while the console reporter prints as usual.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  // ns per element by kernel and n: the median and the least of the repetitions
+  // ns per element by benchmark name and n: the median and the least of the
+  // repetitions
   std::map<std::string, std::map<int64_t, double>> median, least;
 
   void ReportRuns(const std::vector<Run> &runs) override {
@@ -141,8 +195,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 };
 
-void add(const std::string &name, kernel_fn fn, Data d, const int32_t *sizes, size_t count) {
-  auto *b = benchmark::RegisterBenchmark(name.c_str(), run_kernel, fn, d);
+std::string bench_name(const char *row, Data d) { return std::string(row) + "/" + kDataNames[d]; }
+
+void add(const Row &r, Data d, const int32_t *sizes, size_t count) {
+  auto *b = benchmark::RegisterBenchmark(bench_name(r.name, d).c_str(), run_kernel, r.fn, d);
   for (size_t i = 0; i < count; ++i) b->Arg(sizes[i]);
   b->Unit(benchmark::kMicrosecond)->MinTime(kRepetitionTime)->Repetitions(kRepetitions);
   b->ReportAggregatesOnly(false)->DisplayAggregatesOnly(true);
@@ -154,9 +210,10 @@ std::string size_name(int32_t n) {
   return "2^" + std::to_string(__builtin_ctz(static_cast<unsigned>(n)));
 }
 
+using Times = std::map<int64_t, double>;
+
 // One row: ns per element and the ratio to `base` at each size.
-void row(const std::string &label, const std::map<int64_t, double> &t,
-         const std::map<int64_t, double> &base, const int32_t *sizes, size_t count) {
+void row(const std::string &label, const Times &t, const Times &base, const int32_t *sizes, size_t count) {
   std::printf("%-26s |", label.c_str());
   for (size_t i = 0; i < count; ++i) {
     const auto a = t.find(sizes[i]), b = base.find(sizes[i]);
@@ -169,40 +226,79 @@ void row(const std::string &label, const std::map<int64_t, double> &t,
   std::printf("\n");
 }
 
-// The tables of one statistic t: the kernels on uniform data, the exact sum
-// on both data sets beside its targets.
-void print_tables(const char *title, std::map<std::string, std::map<int64_t, double>> &t) {
-  std::printf("\n%s; ns per element, ratio = time / time of the naive loop\n", title);
-  std::printf("%-26s |", "kernel (chain), uniform");
-  for (int32_t n : kSizes) std::printf(" n=%-14s |", size_name(n).c_str());
+void header(const std::string &label, const int32_t *sizes, size_t count) {
+  std::printf("\n%-26s |", label.c_str());
+  for (size_t i = 0; i < count; ++i) std::printf(" n=%-14s |", size_name(sizes[i]).c_str());
   std::printf("\n");
-  for (const auto &m : kMethods)
-    row(std::string(m.name) + " (" + std::to_string(m.chain) + "x)", t[m.name], t["naive"], kSizes, kNSizes);
+}
 
-  std::printf("\n%-26s |", "exact sum, data");
-  for (int32_t n : kExactSizes) std::printf(" n=%-14s |", size_name(n).c_str());
-  std::printf("\n");
-  for (Data d : {kUniform, kIllConditioned}) {
-    const std::string naive = std::string("naive/") + kDataNames[d];
-    row(naive, t[naive], t[naive], kExactSizes, kNExact);
-    row(std::string("kovrel_exactsum/") + kDataNames[d], t[std::string("kovrel_exactsum/") + kDataNames[d]],
-        t[naive], kExactSizes, kNExact);
+// The tables of one statistic t: the earlier table of the compensated
+// kernels, then every row on each data set.
+void print_tables(const char *title, std::map<std::string, Times> &t) {
+  constexpr size_t kNSizes = sizeof kSizes / sizeof kSizes[0];
+  constexpr size_t kNChain = sizeof kChainSizes / sizeof kChainSizes[0];
+  std::printf("\n%s; ns per element, ratio = time / time of the naive loop on the same data\n", title);
+  header("kernel (chain), uniform", kChainSizes, kNChain);
+  const Times &chain_base = t[bench_name(kNaive.name, kUniform)];
+  for (const char *name : kChainRows)
+    for (const Row &r : kRows)
+      if (std::strcmp(r.name, name) == 0)
+        row(std::string(r.name) + " (" + r.what + ")", t[bench_name(r.name, kUniform)], chain_base, kChainSizes,
+            kNChain);
+  for (Data d : kData) {
+    header(std::string("data: ") + kDataNames[d], kSizes, kNSizes);
+    const Times &base = t[bench_name(kNaive.name, d)];
+    for (const Row &r : kRows)
+      row(std::string(r.name) + " (" + r.what + ")", t[bench_name(r.name, d)], base, kSizes, kNSizes);
   }
-  std::printf("%-26s | %16s | %16s | %16s | %16s | %16s |\n", "target (exactsum)", "4x", "1.5x", "1.0x",
-              "1.0x", "1.0x");
+  std::printf("%-26s | %16s | %16s | %16s | %16s | %16s |\n", "target (exactsum)", "4x", "1.5x", "1.0x", "1.0x",
+              "1.0x");
+  std::printf("targets: kovrel_fcompsum and kovrel_fscs at most 4.2x on uniform and spread data; kovrel_fdcs at "
+              "most 9x on uniform, 10x on spread data\n");
+}
+
+// The CPU: the model name the kernel reports, and on x86 the brand string,
+// family and model from cpuid, and the vector extensions it has.
+void print_cpu() {
+  std::string model;
+  std::ifstream info("/proc/cpuinfo");
+  for (std::string line; model.empty() && std::getline(info, line);)
+    if (line.compare(0, 10, "model name") == 0 || line.compare(0, 9, "Processor") == 0 ||
+        line.compare(0, 8, "CPU part") == 0)
+      model = line.substr(line.find(':') == std::string::npos ? 0 : line.find(':') + 2);
+  std::printf("CPU: %s", model.empty() ? "(no model name in /proc/cpuinfo)" : model.c_str());
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  char brand[49] = {};
+  if (__get_cpuid(0x80000000u, &a, &b, &c, &d) && a >= 0x80000004u) {
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+      __get_cpuid(0x80000002u + leaf, &a, &b, &c, &d);
+      const unsigned words[4] = {a, b, c, d};
+      std::memcpy(brand + 16 * leaf, words, 16);
+    }
+    std::printf("; cpuid brand: %s", brand);
+  }
+  if (__get_cpuid(1, &a, &b, &c, &d)) {
+    const unsigned family = ((a >> 8) & 0xfu) + (((a >> 8) & 0xfu) == 0xfu ? (a >> 20) & 0xffu : 0u);
+    const unsigned model_id = ((a >> 4) & 0xfu) | ((((a >> 8) & 0xfu) >= 6u ? (a >> 16) & 0xfu : 0u) << 4);
+    std::printf("; family %u model %u stepping %u", family, model_id, a & 0xfu);
+  }
+  std::printf("; %s%s", __builtin_cpu_supports("avx2") ? "avx2" : "no avx2",
+              __builtin_cpu_supports("avx512f") ? ", avx512f" : "");
+#endif
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (const auto &m : kMethods) add(m.name, m.fn, kUniform, kSizes, kNSizes);
-  // The exact sum's own naive loop for each data set and size, its
-  // repetitions spread over the run like those of the exact sum.
-  for (Data d : {kUniform, kIllConditioned})
-    for (size_t i = 0; i < kNExact; ++i) {
-      add(std::string("naive/") + kDataNames[d], naive_sum, d, kExactSizes + i, 1);
-      add(std::string("kovrel_exactsum/") + kDataNames[d], kovrel_exactsum, d, kExactSizes + i, 1);
-    }
+  // Every row on every data set, each at every size; the chain table's
+  // extra size for its rows on uniform data.
+  for (const Row &r : kRows)
+    for (Data d : kData) add(r, d, kSizes, sizeof kSizes / sizeof kSizes[0]);
+  for (const char *name : kChainRows)
+    for (const Row &r : kRows)
+      if (std::strcmp(r.name, name) == 0) add(r, kUniform, kChainSizes, 1);
   // The repetitions of all the benchmarks in random order, so that a burst
   // of other work does not take all of one of them (flags given on the
   // command line come after, and win).
@@ -211,8 +307,10 @@ int main(int argc, char **argv) {
   args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
+  print_cpu();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_cpu();
   const std::string least = "Least of " + std::to_string(kRepetitions) +
                             " repetitions (interference from the rest of the machine only adds time)";
   const std::string median = "Median of " + std::to_string(kRepetitions) + " repetitions";

@@ -7,6 +7,8 @@
 
 #include "strict.hpp"
 
+#include <cstdint>
+
 #if defined(__SSE2_MATH__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #  define KOVREL_SSE2 1
 #  include <emmintrin.h>
@@ -43,8 +45,23 @@ inline reg select(mask m, reg a, reg b) {
 }
 // The mask as 0 or 1, for counting.
 inline unsigned bit(mask m) { return static_cast<unsigned>(_mm_movemask_pd(m)) & 1u; }
+#  if defined(__x86_64__) || defined(_M_X64)
+// |p| > |q| as a branch condition, on the bits in the integer unit: shifted
+// left by one (the sign dropped), the bits of two magnitudes compare as
+// unsigned integers the way the magnitudes compare, zeros of either sign
+// equal, when neither is a NaN. A NaN compares above every number here,
+// where the vector compare is false: either way the sum and error of the
+// fast two-sum are NaNs (the bits of the NaN may differ with the order
+// when both operands are NaNs). The test leaves the vector unit to the
+// additions (docs/speed.md).
+inline uint64_t bits_shl1(reg v) {
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(v))) << 1;
+}
+inline bool mag_gt_flag(reg p, reg q) { return bits_shl1(p) > bits_shl1(q); }
+#  else
 // |p| > |q| as a branch condition; ucomisd is false on unordered operands.
 inline bool mag_gt_flag(reg p, reg q) { return _mm_ucomigt_sd(magnitude(p), magnitude(q)) != 0; }
+#  endif
 // Keeps the compiler from turning a predicted branch back into a selection.
 #  if defined(__GNUC__)
 #    define KOVREL_OPAQUE(a, b) __asm__("" : "+x"(a), "+x"(b))
@@ -111,9 +128,9 @@ inline mask fts_late(reg a, reg b, reg &s, reg &t) {
 //   its end (fts_late, for a step whose error is off the chain);
 // - Branch: a predicted branch takes the ordering off the chain entirely, as
 //   long as the predictions hold (on most data the order of each step is
-//   almost always the same).
+//   the same for long runs of elements).
 // Each returns 1 when it exchanged the pair, so that a kernel can count the
-// unusual decisions and pick the cheaper way for the next block.
+// failed predictions and pick the cheaper way for the next block.
 struct Select {
   static unsigned fts(reg a, reg b, reg &s, reg &t) { return bit(fts_early(a, b, s, t)); }
   static unsigned fts_off_chain(reg a, reg b, reg &s, reg &t) { return bit(fts_late(a, b, s, t)); }
@@ -135,26 +152,66 @@ struct Branch {
   static unsigned fts_off_chain(reg a, reg b, reg &s, reg &t) { return fts(a, b, s, t); }
 };
 
-// Runs step(policy, i) over i in [0, n) in blocks, starting with branches.
-// The step returns how many of its decisions went the unusual way; a block
-// with more than `leave` of them (the predictions were failing) moves the
-// next block to selections, one with at most `back` moves it back.
-// Block boundaries change nothing in the results: every element still gets
-// the same operations in index order.
+// The failed predictions of one ordering, estimated: given each decision in
+// index order, returns 1 when it differs from the decision before (`last`
+// starts as the one expected for the first element). A run of the same
+// decision, whichever way it goes, is what a predictor gets right; a
+// decision that flips at random with probability p fails about p of its
+// predictions and changes about 2p(1 - p) of the time.
+struct Changes {
+  unsigned last;
+  unsigned operator()(unsigned now) {
+    const unsigned changed = now ^ last;
+    last = now;
+    return changed;
+  }
+};
+
+// When a block moves from branches to selections and back: a block in which
+// more than `leave` decisions changed moves the next block to selections,
+// one with at most `back` moves it back.
+struct Switch {
+  unsigned leave, back;
+};
+
+constexpr int32_t kBlock = 256;
+
+template <class... Policies, class Step>
+inline unsigned run_block(int32_t &i, int32_t end, Step &step) {
+  unsigned changed = 0;
+  for (; i < end; ++i) changed += step(Policies{}..., i);
+  return changed;
+}
+
+// Runs step(policy, i) over i in [0, n) in blocks of kBlock, starting with
+// branches. The step returns how many of its decisions changed, which moves
+// the next block by `to`. Block boundaries change nothing in the results:
+// every element still gets the same operations in index order.
 template <class Step>
-inline void run_blocks(int32_t n, unsigned leave, unsigned back, Step step) {
-  constexpr int32_t kBlock = 256;
+inline void run_blocks(int32_t n, Switch to, Step step) {
   bool branchy = true;
-  int32_t i = 0;
-  while (i < n) {
+  for (int32_t i = 0; i < n;) {
     const int32_t end = n - i > kBlock ? i + kBlock : n;
-    unsigned unusual = 0;
-    if (branchy) {
-      for (; i < end; ++i) unusual += step(Branch{}, i);
-    } else {
-      for (; i < end; ++i) unusual += step(Select{}, i);
-    }
-    branchy = unusual <= (branchy ? leave : back);
+    const unsigned changed = branchy ? run_block<Branch>(i, end, step) : run_block<Select>(i, end, step);
+    branchy = changed <= (branchy ? to.leave : to.back);
+  }
+}
+
+// The same for a step with two groups of decisions, a schedule for each:
+// step(first, rest, i) returns the changed decisions of the first group
+// plus 2^16 times those of the rest, which move the next block's schedule
+// of the first group by `to_first` and of the rest by `to_rest`.
+template <class Step>
+inline void run_blocks(int32_t n, Switch to_first, Switch to_rest, Step step) {
+  bool first_branchy = true, rest_branchy = true;
+  for (int32_t i = 0; i < n;) {
+    const int32_t end = n - i > kBlock ? i + kBlock : n;
+    const unsigned changed =
+        first_branchy
+            ? (rest_branchy ? run_block<Branch, Branch>(i, end, step) : run_block<Branch, Select>(i, end, step))
+            : (rest_branchy ? run_block<Select, Branch>(i, end, step) : run_block<Select, Select>(i, end, step));
+    first_branchy = (changed & 0xffffu) <= (first_branchy ? to_first.leave : to_first.back);
+    rest_branchy = (changed >> 16) <= (rest_branchy ? to_rest.leave : to_rest.back);
   }
 }
 

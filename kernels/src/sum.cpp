@@ -36,13 +36,14 @@ extern "C" void kovrel_fscs(const double *x, int32_t n, double *s, double *e) {
   *s = 0.0;
   *e = 0.0;
   reg S = make(0.0), E = make(0.0);
-  // Usually |S| >= |y|: an exchange is the unusual decision.
-  run_blocks(n, 12, 2, [&](auto order, int32_t i) {
+  Changes order{0};  // usually |S| >= |y|: no exchange
+  // Where the schedules change: measured (docs/speed.md).
+  run_blocks(n, Switch{112, 96}, [&](auto policy, int32_t i) {
     const reg y = add(load(x + i), E);
-    const unsigned swapped = decltype(order)::fts(S, y, S, E);
+    const unsigned swapped = decltype(policy)::fts(S, y, S, E);
     store(s, S);
     store(e, E);
-    return swapped;
+    return order(swapped);
   });
 }
 
@@ -53,24 +54,31 @@ extern "C" void kovrel_fscs(const double *x, int32_t n, double *s, double *e) {
 // UC Berkeley, Sec. 4.1; Higham, Accuracy and Stability of Numerical
 // Algorithms, 2nd ed., Alg. 4.3]
 // Chain per element: 8 dependent additions. The first step's error u is
-// needed only at z, so its ordering is picked last and costs the chain
-// nothing; the orderings of the other two steps are taken off the chain by
-// predicted branches, or by selections where predictions fail.
+// needed only at z, so its ordering costs the chain little when it is
+// selected last; the orderings of the other two steps are taken off the
+// chain by predicted branches, or by selections where predictions fail.
+// The first step has a schedule of its own: which way it goes depends on
+// the data (the element outweighs the compensation on calm data, the
+// compensation of a large sum outweighs most elements where the exponents
+// spread) and, where the exponents spread over a hundred binades or so,
+// flips too often for a branch; steps 2 and 4 almost always keep their
+// order (the sums outweigh what is added to them). The points where the
+// schedules change were measured (docs/speed.md).
 extern "C" void kovrel_fdcs(const double *x, int32_t n, double *s, double *e) {
   *s = 0.0;
   *e = 0.0;
   reg S = make(0.0), E = make(0.0);
-  // Usually the element outweighs the compensation (step 1 exchanges) and the
-  // sums outweigh what is added to them (steps 2 and 4 keep their order).
-  run_blocks(n, 16, 4, [&](auto order, int32_t i) {
-    using Order = decltype(order);
+  Changes first{1}, second{0}, fourth{0};  // x outweighs E = 0 unless x is a zero
+  run_blocks(n, Switch{64, 48}, Switch{128, 112}, [&](auto first_policy, auto rest_policy, int32_t i) {
+    using First = decltype(first_policy);
+    using Rest = decltype(rest_policy);
     reg y, u, w, v;
-    unsigned unusual = 1u - Order::fts_off_chain(E, load(x + i), y, u);
-    unusual += Order::fts(S, y, w, v);
+    const unsigned changed = first(First::fts_off_chain(E, load(x + i), y, u));
+    unsigned rest_changed = second(Rest::fts(S, y, w, v));
     const reg z = add(v, u);
-    unusual += Order::fts(w, z, S, E);
+    rest_changed += fourth(Rest::fts(w, z, S, E));
     store(s, S);
     store(e, E);
-    return unusual;
+    return changed + (rest_changed << 16);
   });
 }

@@ -1,6 +1,6 @@
 # Checks the stack frames GCC reports for libkovrel (-fstack-usage) against
 # what kovrel.h promises: no frame above KOVREL_STACK_MOST bytes, no frame of
-# unknown (unbounded) size, and kovrel_exactsum's own frame, the whole of its path for
+# unbounded size, and kovrel_exactsum's own frame, the whole of its path for
 # arrays of up to 4096 elements but the rounding's, below 4 KiB.
 #   cmake -DDIR=<objects of libkovrel> -DHEADER=<kovrel.h> -P stack_frames.cmake
 cmake_minimum_required(VERSION 3.19)
@@ -16,10 +16,8 @@ foreach(f IN LISTS files)
   foreach(line IN LISTS lines)
     string(REGEX MATCH "\t([0-9]+)\t([a-z,]+)$" m "${line}")
     set(bytes ${CMAKE_MATCH_1})
-    # "dynamic,bounded": pushes for calls beyond the frame, which GCC
-    # bounds and counts in the figure (32-bit x86 passes arguments so).
     if(NOT CMAKE_MATCH_2 MATCHES "^(static|dynamic,bounded)$")
-      message(FATAL_ERROR "a frame of unknown size: ${line}")
+      message(FATAL_ERROR "a frame of unbounded size: ${line}")
     endif()
     if(bytes GREATER most)
       message(FATAL_ERROR "a frame above KOVREL_STACK_MOST (${most}): ${line}")

@@ -48,11 +48,11 @@ foreach(source IN LISTS sources)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "${name} does not compile with ${shown_flags}:\n${err}")
     endif()
-    if(NOT ir MATCHES "= f(add|sub) ")
+    if(NOT ir MATCHES "= f(add|sub|mul|div|cmp) |@llvm\\.fma")
       # The rounding of the exact sum works on the bits alone; a wide unit
-      # without an addition was compiled without its flags.
+      # without arithmetic was compiled without its flags.
       if(name MATCHES "^fast_")
-        message(FATAL_ERROR "${name}: no floating-point addition in its IR; nothing was checked")
+        message(FATAL_ERROR "${name}: no floating-point arithmetic in its IR; nothing was checked")
       endif()
       message(STATUS "${name}: no floating-point arithmetic")
       continue()

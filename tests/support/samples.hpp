@@ -7,6 +7,7 @@
 #ifndef KOVREL_TEST_SAMPLES_HPP
 #define KOVREL_TEST_SAMPLES_HPP
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -215,6 +216,41 @@ inline std::vector<ArraySet> array_sets(std::uint64_t seed) {
     if (!calm) return r.with_exponent(r.in(-60, 60));
     return r.with_exponent(start ? r.in(40, 44) : r.in(0, 8));
   });
+  // Stretches of 520 .. 800 elements, each covering a whole 256-element
+  // block, in which the ordering of the step against the compensation and
+  // those of the steps against the sum change (nearly) never or at almost
+  // every element, in the four combinations and in turn, the elements set
+  // against the running sum S: far below S and far above its error (calm);
+  // those alternating with elements far below the error (only the first
+  // ordering changes); -2 S alternating with about S / 16 (S turns over at every
+  // other element: the orderings against the sum change); -2 S, S 2^-30 and
+  // far below the error in turn (both change).
+  auto orderings = [sum = 0.0, left = 0, kind = 0, k = 0](Rng &r, const std::vector<double> &x) mutable {
+    if (x.empty()) {
+      kind = r.in(0, 3);
+      left = r.in(520, 800);
+      k = 0;
+      return sum = r.with_exponent(40);
+    }
+    if (left-- == 0) {
+      kind = (kind + 1) % 4;
+      left = r.in(520, 800);
+      k = 0;
+    }
+    const int e = std::ilogb(sum);
+    const auto near_sum = [&](int lo, int hi) { return std::ldexp(r.with_exponent(r.in(lo, hi)), e); };
+    double v = 0.0;
+    switch (kind) {
+      case 0: v = near_sum(-40, -32); break;
+      case 1: v = k % 2 ? near_sum(-100, -90) : near_sum(-40, -32); break;
+      case 2: v = k % 2 ? near_sum(-4, -4) : -2.0 * sum; break;
+      default: v = k % 3 == 0 ? -2.0 * sum : k % 3 == 1 ? near_sum(-30, -30) : near_sum(-100, -90); break;
+    }
+    ++k;
+    sum += v;
+    return v;
+  };
+  fill("orderings", 12, 2100, 3200, orderings);
   // Few distinct magnitudes, zeros of both signs among them: ties in every
   // ordering decision.
   const auto few_magnitudes = [](Rng &r, const std::vector<double> &) {

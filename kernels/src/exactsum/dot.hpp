@@ -23,12 +23,16 @@
 #ifndef KOVREL_EXACTSUM_DOT_HPP
 #define KOVREL_EXACTSUM_DOT_HPP
 
+#include "dot_isa.hpp"
 #include "group_sums.hpp"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace kovrel {
 namespace exact {
 
-constexpr std::int32_t kDotBlock = 256;  // pairs a block: p and t, 4 KiB on the stack
+constexpr std::int32_t kDotBlock = 1024;  // pairs a block: p and t, 16 KiB on the stack
 
 // Whether Dekker's product of the doubles of bits a, b is exact (above).
 inline bool safe_pair(u64 a, u64 b) {
@@ -73,24 +77,8 @@ inline void add_product_exact(GroupSums &acc, u64 a, u64 b) {
 // Dekker's product of a safe pair: *p = RN(x y), *t = x y - *p exactly.
 // Veltkamp's split v = vh + vl into halves of 26 and 27 bits: c = (2^27 +
 // 1) v, vh = c - (c - v), vl = v - vh [6]; then t = ((xh yh - p) + xh yl +
-// xl yh) + xl yl, every operation exact for a safe pair. The SSE2 form takes
-// two pairs, the same operations lane by lane.
-#if KOVREL_SSE2
-inline void two_products(const double *x, const double *y, double *p, double *t) {
-  const __m128d split = _mm_set1_pd(134217729.0);
-  const __m128d a = _mm_loadu_pd(x), b = _mm_loadu_pd(y);
-  const __m128d ca = _mm_mul_pd(split, a), cb = _mm_mul_pd(split, b);
-  const __m128d ah = _mm_sub_pd(ca, _mm_sub_pd(ca, a)), bh = _mm_sub_pd(cb, _mm_sub_pd(cb, b));
-  const __m128d al = _mm_sub_pd(a, ah), bl = _mm_sub_pd(b, bh);
-  const __m128d pr = _mm_mul_pd(a, b);
-  __m128d err = _mm_sub_pd(_mm_mul_pd(ah, bh), pr);
-  err = _mm_add_pd(err, _mm_mul_pd(ah, bl));
-  err = _mm_add_pd(err, _mm_mul_pd(al, bh));
-  err = _mm_add_pd(err, _mm_mul_pd(al, bl));
-  _mm_storeu_pd(p, pr);
-  _mm_storeu_pd(t, err);
-}
-#endif
+// xl yh) + xl yl, every operation exact for a safe pair. The SSE2 form
+// (product_errors) is the same operations lane by lane.
 inline void two_product(double x, double y, double *p, double *t) {
   const double cx = 134217729.0 * x, cy = 134217729.0 * y;
   const double xh = cx - (cx - x), yh = cy - (cy - y);
@@ -100,26 +88,66 @@ inline void two_product(double x, double y, double *p, double *t) {
   *t = (((xh * yh - pr) + xh * yl) + xl * yh) + xl * yl;
 }
 
+#if KOVREL_SSE2
+// Whether the two pairs of a, b are safe, tested on the values (x, y and
+// p = RN(x y)) rather than on their exponent fields: 2^-1022 <= |x|, |y| <
+// 2^995 give 1 <= ex, ey <= 2017; since 2^(ex + ey - 2046) <= |x y| <
+// 2^(ex + ey - 2044) and RN is monotone, |p| >= 2^-969 gives ex + ey >=
+// 1076 and |p| < 2^1021 gives ex + ey <= 3066. So these imply the
+// conditions above, and reject only a few safe pairs besides, which then go
+// the integer way. A NaN fails every ordered comparison.
+inline __m128d safe_lanes(__m128d a, __m128d b, __m128d pr) {
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d lo = _mm_set1_pd(0x1p-1022), hi = _mm_set1_pd(0x1p995);
+  const __m128d plo = _mm_set1_pd(0x1p-969), phi = _mm_set1_pd(0x1p1021);
+  const __m128d aa = _mm_andnot_pd(sign, a), ab = _mm_andnot_pd(sign, b), ap = _mm_andnot_pd(sign, pr);
+  const __m128d in_a = _mm_and_pd(_mm_cmpge_pd(aa, lo), _mm_cmplt_pd(aa, hi));
+  const __m128d in_b = _mm_and_pd(_mm_cmpge_pd(ab, lo), _mm_cmplt_pd(ab, hi));
+  const __m128d in_p = _mm_and_pd(_mm_cmpge_pd(ap, plo), _mm_cmplt_pd(ap, phi));
+  return _mm_and_pd(_mm_and_pd(in_a, in_b), in_p);
+}
+
+// Dekker's t of two safe pairs a, b with p = RN(a b).
+inline __m128d product_errors(__m128d a, __m128d b, __m128d pr) {
+  const __m128d split = _mm_set1_pd(134217729.0);
+  const __m128d ca = _mm_mul_pd(split, a), cb = _mm_mul_pd(split, b);
+  const __m128d ah = _mm_sub_pd(ca, _mm_sub_pd(ca, a)), bh = _mm_sub_pd(cb, _mm_sub_pd(cb, b));
+  const __m128d al = _mm_sub_pd(a, ah), bl = _mm_sub_pd(b, bh);
+  __m128d err = _mm_sub_pd(_mm_mul_pd(ah, bh), pr);
+  err = _mm_add_pd(err, _mm_mul_pd(ah, bl));
+  err = _mm_add_pd(err, _mm_mul_pd(al, bh));
+  return _mm_add_pd(err, _mm_mul_pd(al, bl));
+}
+#endif
+
 // Given pairs x[0 .. n-1], y[0 .. n-1] (n <= kDotBlock), writes Dekker's
 // p and t of the safe pairs to p[0 .. m-1], t[0 .. m-1] and returns m; the
 // other pairs go into acc the exact integer way. Each x and y read once.
+// With SSE2, four pairs a step, tested together; a step with a pair that
+// is not safe goes pair by pair.
 inline std::int32_t split_products(GroupSums &acc, const double *x, const double *y, std::int32_t n, double *p,
                                    double *t) {
   std::int32_t m = 0, i = 0;
 #if KOVREL_SSE2
-  for (; i + 2 <= n; i += 2) {
-    const u64 a0 = bits_of(x[i]), b0 = bits_of(y[i]), a1 = bits_of(x[i + 1]), b1 = bits_of(y[i + 1]);
-    if (safe_pair(a0, b0) && safe_pair(a1, b1)) {
-      two_products(x + i, y + i, p + m, t + m);
-      m += 2;
+  for (; i + 4 <= n; i += 4) {
+    const __m128d a0 = _mm_loadu_pd(x + i), b0 = _mm_loadu_pd(y + i);
+    const __m128d a1 = _mm_loadu_pd(x + i + 2), b1 = _mm_loadu_pd(y + i + 2);
+    const __m128d p0 = _mm_mul_pd(a0, b0), p1 = _mm_mul_pd(a1, b1);
+    if (_mm_movemask_pd(_mm_and_pd(safe_lanes(a0, b0, p0), safe_lanes(a1, b1, p1))) == 3) {
+      _mm_storeu_pd(p + m, p0);
+      _mm_storeu_pd(p + m + 2, p1);
+      _mm_storeu_pd(t + m, product_errors(a0, b0, p0));
+      _mm_storeu_pd(t + m + 2, product_errors(a1, b1, p1));
+      m += 4;
       continue;
     }
-    for (int k = 0; k < 2; ++k) {
-      if (safe_pair(k ? a1 : a0, k ? b1 : b0)) {
+    for (int k = 0; k < 4; ++k) {
+      const u64 a = bits_of(x[i + k]), b = bits_of(y[i + k]);
+      if (safe_pair(a, b)) {
         two_product(x[i + k], y[i + k], p + m, t + m);
         ++m;
       } else {
-        add_product_exact(acc, k ? a1 : a0, k ? b1 : b0);
+        add_product_exact(acc, a, b);
       }
     }
   }
@@ -134,6 +162,48 @@ inline std::int32_t split_products(GroupSums &acc, const double *x, const double
     }
   }
   return m;
+}
+
+#if KOVREL_DOT_FMA
+// Whether the products take products_fma(): the CPU has AVX2 and FMA (and
+// the system keeps their registers: __builtin_cpu_supports checks), and
+// KOVREL_ISA in the environment, if set to sse2, does not cap it. Decided
+// once; threads that race here find the same answer.
+inline bool products_by_fma() {
+  static int decided = -1;  // no guarded static: the library has no C++ run time
+  int v = __atomic_load_n(&decided, __ATOMIC_RELAXED);
+  if (v < 0) {
+    __builtin_cpu_init();
+    const char *cap = std::getenv("KOVREL_ISA");
+    v = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && !(cap && std::strcmp(cap, "sse2") == 0);
+    __atomic_store_n(&decided, v, __ATOMIC_RELAXED);
+  }
+  return v != 0;
+}
+#endif
+
+// split_products() by products_fma() where it is chosen, the pairs it
+// leaves taken one by one. Same contract.
+inline std::int32_t split_products_best(GroupSums &acc, const double *x, const double *y, std::int32_t n, double *p,
+                                        double *t) {
+#if KOVREL_DOT_FMA
+  if (products_by_fma()) {
+    std::int32_t rest[kDotBlock], rests = 0;
+    std::int32_t m = products_fma(x, y, n, p, t, rest, &rests);
+    for (std::int32_t k = 0; k < rests; ++k) {
+      const std::int32_t i = rest[k];
+      const u64 a = bits_of(x[i]), b = bits_of(y[i]);
+      if (safe_pair(a, b)) {
+        two_product(x[i], y[i], p + m, t + m);
+        ++m;
+      } else {
+        add_product_exact(acc, a, b);
+      }
+    }
+    return m;
+  }
+#endif
+  return split_products(acc, x, y, n, p, t);
 }
 
 }  // namespace exact

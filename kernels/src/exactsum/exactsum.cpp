@@ -139,7 +139,7 @@ inline void add_products(GroupSums &acc, const double *x, const double *y, std::
   double p[kDotBlock], t[kDotBlock];
   for (std::int32_t i = 0; i < n; i += kDotBlock) {
     const std::int32_t len = n - i < kDotBlock ? n - i : kDotBlock;
-    const std::int32_t m = split_products(acc, x + i, y + i, len, p, t);
+    const std::int32_t m = split_products_best(acc, x + i, y + i, len, p, t);
     add_short(acc, p, m, Way::kAdaptive);
     add_short(acc, t, m, Way::kAdaptive);
   }
