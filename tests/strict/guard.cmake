@@ -7,7 +7,8 @@
 #            output matches MESSAGE (the guard names the fault)
 #   pinned   (Clang) each source compiles with FLAGS, and its optimised LLVM
 #            IR carries no fast-math flag on any instruction and no unsafe
-#            floating-point attribute on any function it defines: the sources' pragmas
+#            floating-point attribute on any function it defines with
+#            floating-point arithmetic: the sources' pragmas
 #            hold against the command line
 # The sources are listed when the test runs, so a new kernel source is
 # covered without an edit here. The units of a wide instruction set
@@ -48,7 +49,7 @@ foreach(source IN LISTS sources)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "${name} does not compile with ${shown_flags}:\n${err}")
     endif()
-    if(NOT ir MATCHES "= f(add|sub|mul|div|cmp) |@llvm\\.fma")
+    if(NOT ir MATCHES "= f(add|sub|mul|div|neg|cmp) |@llvm\\.fma")
       # The rounding of the exact sum works on the bits alone; a wide unit
       # without arithmetic was compiled without its flags.
       if(name MATCHES "^fast_")
@@ -61,14 +62,24 @@ foreach(source IN LISTS sources)
     # Instruction flags: "fadd nsz double", "fcmp fast olt", "call reassoc ...".
     string(REGEX MATCHALL "[^\n]*= (fadd|fsub|fmul|fdiv|fneg|fcmp|select|call|phi)( (reassoc|nnan|ninf|nsz|arcp|contract|afn|fast))+ [^\n]*"
            flagged "${ir}")
-    # Function attributes: those of the functions defined here (a library
-    # function's declaration, getenv's say, takes the command line's).
+    # Function attributes: those of the functions defined here that do
+    # floating-point arithmetic (a declaration, getenv's say, or a function
+    # of integer code alone takes the command line's, and changes nothing:
+    # inlined, such a function's attributes give way to its caller's).
     set(attributes "")
-    string(REGEX MATCHALL "\ndefine [^\n]* #[0-9]+ [^\n]*{" definitions "${ir}")
+    string(REPLACE ";" "<semicolon>" listed "${ir}")
+    string(REPLACE "\ndefine " ";define " chunks "${listed}")
     set(groups "")
-    foreach(definition IN LISTS definitions)
-      string(REGEX MATCH " (#[0-9]+) [^#]*{$" group "${definition}")
-      list(APPEND groups ${CMAKE_MATCH_1})
+    foreach(chunk IN LISTS chunks)
+      if(NOT chunk MATCHES "^define [^\n]* (#[0-9]+) [^#\n]*{")
+        continue()
+      endif()
+      set(group ${CMAKE_MATCH_1})
+      string(FIND "${chunk}" "\n}\n" end)
+      string(SUBSTRING "${chunk}" 0 ${end} body)
+      if(body MATCHES "= (fadd|fsub|fmul|fdiv|fneg|fcmp) |@llvm\\.fma")
+        list(APPEND groups ${group})
+      endif()
     endforeach()
     list(REMOVE_DUPLICATES groups)
     foreach(group IN LISTS groups)
@@ -90,5 +101,5 @@ foreach(source IN LISTS sources)
   endif()
 endforeach()
 if(EXPECT STREQUAL "pinned" AND checked EQUAL 0)
-  message(FATAL_ERROR "no source with floating-point additions in its IR; nothing was checked")
+  message(FATAL_ERROR "no source with floating-point arithmetic in its IR; nothing was checked")
 endif()
