@@ -141,10 +141,11 @@ struct Portable {
   // The magnitudes' bits against those of 2^M, as integers.
   using limit_t = u64;
   static limit_t make_limit(int m) { return m > kMaxM ? 0 : static_cast<u64>(m + 1023) << 52; }
-  static bool at_least(double v, limit_t limit) { return (bits_of(v) & ~kSignBit) >= limit; }
+  static unsigned at_least(double v, limit_t limit) { return (bits_of(v) & ~kSignBit) >= limit; }
+  static unsigned ne(double a, double b) { return a != b; }
   static bool fails(vec a, vec b, vec r1a, vec q2a, vec r1b, vec q2b, limit_t limit) {
-    const bool high = at_least(a.lo, limit) | at_least(a.hi, limit) | at_least(b.lo, limit) | at_least(b.hi, limit);
-    return high | (r1a.lo != q2a.lo) | (r1a.hi != q2a.hi) | (r1b.lo != q2b.lo) | (r1b.hi != q2b.hi);
+    const unsigned high = at_least(a.lo, limit) | at_least(a.hi, limit) | at_least(b.lo, limit) | at_least(b.hi, limit);
+    return (high | ne(r1a.lo, q2a.lo) | ne(r1a.hi, q2a.hi) | ne(r1b.lo, q2b.lo) | ne(r1b.hi, q2b.hi)) != 0;
   }
   static double sum_lanes(vec v) { return v.lo + v.hi; }
   static constexpr bool kRunInAsm = false;
