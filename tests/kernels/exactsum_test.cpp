@@ -308,11 +308,12 @@ TEST(ExactsumLimits, IntegerAccumulatorsTakeTheirLargestPieces) {
 
 // The array ends right before a trap page and is read-only during the call,
 // with NaN before it: exactly x[0 .. n-1] are read, and none written, on every
-// way through the code.
+// way through the code (n = 21, 25, 1045: the last runs of an epoch, fewer
+// than a wide block, loaded under a mask that stops at the array's end).
 TEST(ExactsumAccess, ReadsExactlyTheElementsAndWritesNone) {
   GuardedDoubles guard(9000);
   Rng r(seed_from_env(), "exactsum/access");
-  for (std::int32_t n : {1, 3, 4, 5, 67, 1027, 4097, 9000}) {
+  for (std::int32_t n : {1, 3, 4, 5, 21, 25, 67, 1027, 1045, 4097, 9000}) {
     guard.set_writable(true);
     for (double *p = guard.data(); p != guard.end(); ++p) *p = kNaN;
     double *const x = guard.end() - n;

@@ -17,6 +17,10 @@ struct Avx2 {
   static vec splat(double v) { return _mm256_set1_pd(v); }
   static vec add(vec a, vec b) { return _mm256_add_pd(a, b); }
   static vec sub(vec a, vec b) { return _mm256_sub_pd(a, b); }
+  static vec load_first(const double *p, int count) {  // vmaskmovpd: the lanes masked off are not read
+    const __m256i lane = _mm256_set_epi64x(3, 2, 1, 0);
+    return _mm256_maskload_pd(p, _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), lane));
+  }
   // As the baseline's check: the top 16 bits of the magnitudes as integers.
   using limit_t = __m256i;
   static limit_t make_limit(int m) {

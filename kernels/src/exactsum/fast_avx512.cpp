@@ -21,6 +21,9 @@ struct Avx512 {
   static vec splat(double v) { return _mm512_set1_pd(v); }
   static vec add(vec a, vec b) { return _mm512_add_pd(a, b); }
   static vec sub(vec a, vec b) { return _mm512_sub_pd(a, b); }
+  static vec load_first(const double *p, int count) {  // the lanes masked off are not read
+    return _mm512_maskz_loadu_pd(static_cast<__mmask8>((1u << count) - 1u), p);
+  }
   // The magnitudes' bits as signed 64-bit integers against those of 2^M,
   // less one: every |x| < 2^M passes, and from 2^M up (inf, NaN) nothing
   // does; -1 lets nothing pass.

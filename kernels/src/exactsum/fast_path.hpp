@@ -44,7 +44,9 @@ inline double pow2(int e) { return from_bits(static_cast<u64>(e + 1023) << 52); 
 //                          free of floating-point operations, so that no
 //                          compiler option can change it;
 //   sum_lanes(v)           the lanes' sum, in some grouping: exact for the
-//                          parts, which add exactly in any grouping.
+//                          parts, which add exactly in any grouping;
+//   load_first(p, c)       (wide V) p[0 .. c-1] in the first c lanes, +0
+//                          in the others, nothing read past p[c - 1].
 // The baseline set below (SSE2, or the portable twin); the wide ones in
 // fast_avx2.cpp and fast_avx512.cpp.
 #if KOVREL_SSE2
@@ -208,6 +210,18 @@ class Extractor {
       }
       r += kBlockRuns, x += 4 * kBlockRuns;
       if (failed > most) break;  // the epoch has failed: the rest is not tried
+    }
+    if constexpr (kBlockRuns > 1) {
+      // The last runs, fewer than a block, as one block whose lanes past
+      // them hold +0 (loaded under a mask: nothing past them is read), which
+      // passes the checks and adds nothing; if it fails, they go below.
+      const std::int32_t left = runs - r;
+      if (left > 0 && failed <= most) {
+        const int count = 4 * static_cast<int>(left);  // < 2 V::kLanes
+        const vec a = V::load_first(x, count < V::kLanes ? count : V::kLanes);
+        const vec b = count > V::kLanes ? V::load_first(x + V::kLanes, count - V::kLanes) : V::splat(0.0);
+        if (take(a, b, s1, s2, limit, t)) r = runs;
+      }
     }
     flush(t);
     if (r < runs && failed <= most) r += narrow(x, runs - r, failed, most);
