@@ -10,7 +10,9 @@
 // elements nor any split of them into pieces:
 //  - the fast path (fast_path.hpp): runs of 4 elements split error-free
 //    against two extraction constants into parts whose sums in double are
-//    exact; what fails its checks is added alone;
+//    exact; what fails its checks is added alone; on the widest registers
+//    that the CPU has and KOVREL_ISA allows, picked at the first call
+//    (isa.hpp), all of which add the same value;
 //  - where the fast path keeps failing (exponents spread far apart), for a
 //    while the elements go straight into integer sums: for arrays of up to
 //    4096 elements the group sums themselves (direct.hpp), for longer ones
