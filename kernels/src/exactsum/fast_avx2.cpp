@@ -17,9 +17,12 @@ struct Avx2 {
   static vec splat(double v) { return _mm256_set1_pd(v); }
   static vec add(vec a, vec b) { return _mm256_add_pd(a, b); }
   static vec sub(vec a, vec b) { return _mm256_sub_pd(a, b); }
-  static vec load_first(const double *p, int count) {  // vmaskmovpd: the lanes masked off are not read
+  // The lanes masked off are not read. As integers (vpmaskmovq): Clang
+  // marks a masked load of doubles with the command line's flags.
+  static vec load_first(const double *p, int count) {
     const __m256i lane = _mm256_set_epi64x(3, 2, 1, 0);
-    return _mm256_maskload_pd(p, _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), lane));
+    return _mm256_castsi256_pd(_mm256_maskload_epi64(reinterpret_cast<const long long *>(p),
+                                                     _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), lane)));
   }
   // As the baseline's check: the top 16 bits of the magnitudes as integers.
   using limit_t = __m256i;

@@ -21,8 +21,10 @@ struct Avx512 {
   static vec splat(double v) { return _mm512_set1_pd(v); }
   static vec add(vec a, vec b) { return _mm512_add_pd(a, b); }
   static vec sub(vec a, vec b) { return _mm512_sub_pd(a, b); }
-  static vec load_first(const double *p, int count) {  // the lanes masked off are not read
-    return _mm512_maskz_loadu_pd(static_cast<__mmask8>((1u << count) - 1u), p);
+  // The lanes masked off are not read. As integers: Clang marks a masked
+  // load of doubles with the command line's flags.
+  static vec load_first(const double *p, int count) {
+    return _mm512_castsi512_pd(_mm512_maskz_loadu_epi64(static_cast<__mmask8>((1u << count) - 1u), p));
   }
   // The magnitudes' bits as signed 64-bit integers against those of 2^M,
   // less one: every |x| < 2^M passes, and from 2^M up (inf, NaN) nothing

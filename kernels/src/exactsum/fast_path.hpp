@@ -219,7 +219,10 @@ class Extractor {
       if (left > 0 && failed <= most) {
         const int count = 4 * static_cast<int>(left);  // < 2 V::kLanes
         const vec a = V::load_first(x, count < V::kLanes ? count : V::kLanes);
-        const vec b = count > V::kLanes ? V::load_first(x + V::kLanes, count - V::kLanes) : V::splat(0.0);
+        // The choice on the address and the count, not on the values:
+        // Clang marks a choice of doubles with the command line's flags.
+        const bool two = count > V::kLanes;
+        const vec b = V::load_first(two ? x + V::kLanes : x, two ? count - V::kLanes : 0);
         if (take(a, b, s1, s2, limit, t)) r = runs;
       }
     }
