@@ -13,10 +13,17 @@
 //   exactsum s     the sum of kovrel_exactsum (0 everywhere: correctly
 //                  rounded; its s + e rounds to s by construction).
 // It prints CSV, one row per length, condition number and method:
-//   n,cond_target,cond,method,relerr
-// where cond is the geometric mean of the samples' exact condition numbers
-// and relerr the median of their errors; 0 means that the median sum came
-// out correctly rounded (the reference is the exact sum rounded to nearest).
+//   n,cond_target,cond,method,relerr,relerr_max
+// where cond is the geometric mean of the samples' exact condition numbers,
+// relerr the median of their errors and relerr_max the largest; 0 means
+// correctly rounded (the reference is the exact sum rounded to nearest):
+// the median sum, or every sum of the point.
+//
+// On standard error it prints, for each method and length, the largest
+// error and the count of sums not correctly rounded among those with
+// cond < 1e16 and cond < 1e32, and for kovrel_fdcs the largest ratio of its
+// error to its bound (u = 2^-53; docs/accuracy.md); then the same for
+// 20000 short sums next to a midpoint of two doubles (near_tie).
 //
 // Usage: kovrel_accuracy [--samples K] [--per-decade D] [--threads T] [-o FILE]
 // Defaults: 9 samples, 4 per decade, one thread per core, standard output.
@@ -30,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +50,7 @@ namespace {
 constexpr int kMethods = 8;
 const char *const kMethodNames[kMethods] = {"naive",    "fcompsum s", "fcompsum s+e", "fscs s",
                                             "fscs s+e", "fdcs s",     "fdcs s+e",     "exactsum s"};
+constexpr int kFdcsMethod = 5;   // "fdcs s"
 constexpr int kExactMethod = 7;
 constexpr int kLengths[] = {1000, 100000};
 constexpr int kMaxDecade = 40;
@@ -75,8 +84,7 @@ double relerr(double r, double exact) {
   return e < 1.0 ? e : 1.0;  // also caps NaN and inf
 }
 
-Sample measure(int n, double cond, std::uint64_t seed) {
-  const kovrel::test::GenSum g = kovrel::test::gensum(n, cond, seed);
+Sample measure(const kovrel::test::GenSum &g) {
   const double exact = exact_sum(g.x);
   Sample out;
   out.cond = g.cond;
@@ -99,10 +107,65 @@ Sample measure(int n, double cond, std::uint64_t seed) {
   return out;
 }
 
+Sample measure(int n, double cond, std::uint64_t seed) {
+  return measure(kovrel::test::gensum(n, cond, seed));
+}
+
+// A sum that does not cancel (cond about 1) and lies next to a midpoint of
+// two doubles: a in [1, 2), half its ulp of either sign, and 1 to 8 terms of
+// either sign between 2^-54 a and 2^-120 a, all in random order; the exact
+// sum is then often a hair above or below the midpoint, which only a sum
+// carried past twice the precision of double rounds right.
+kovrel::test::GenSum near_tie(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(1.0, 2.0);
+  const double a = unit(rng);
+  const double sign = (rng() & 1) ? 1.0 : -1.0;
+  kovrel::test::GenSum g;
+  g.x = {a, sign * (std::nextafter(a, 3.0) - a) / 2};
+  const int tiny = 1 + static_cast<int>(rng() % 8);
+  for (int i = 0; i < tiny; ++i) {
+    const int shift = 54 + static_cast<int>(rng() % 67);
+    g.x.push_back(((rng() & 1) ? 1.0 : -1.0) * std::ldexp(unit(rng) * a, -shift));
+  }
+  std::shuffle(g.x.begin(), g.x.end(), rng);
+  double magnitude = 0;
+  for (double v : g.x) magnitude += std::fabs(v);
+  g.cond = magnitude / std::fabs(exact_sum(g.x));
+  return g;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t m = v.size() / 2;
   return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+// For each method over the samples [first, last) of sums of at most n terms
+// with cond below limit: the largest relative error and how many sums were
+// not correctly rounded; for kovrel_fdcs also the largest ratio of its error
+// to 2u + (n + 1) u^2 cond: its bound u + (n + 1) u^2 cond on the distance
+// to the exact sum, plus the distance from that to the reference, the
+// exact sum rounded (at most u relative).
+void summary(std::vector<Sample>::const_iterator first, std::vector<Sample>::const_iterator last,
+             int n, double limit) {
+  const double u = std::ldexp(1.0, -53);
+  double worst_ratio = 0;
+  for (int m = 0; m < kMethods; ++m) {
+    double worst = 0;
+    int sums = 0, inexact = 0;
+    for (auto r = first; r != last; ++r) {
+      if (!(r->cond < limit)) continue;
+      ++sums;
+      inexact += r->relerr[m] != 0.0;
+      worst = std::max(worst, r->relerr[m]);
+      if (m == kFdcsMethod)
+        worst_ratio = std::max(worst_ratio, r->relerr[m] / (2 * u + (n + 1.0) * u * u * r->cond));
+    }
+    std::fprintf(stderr, "  %-13s worst %.3g (%.3g u), not correctly rounded in %d of %d\n",
+                 kMethodNames[m], worst, worst / u, inexact, sums);
+  }
+  std::fprintf(stderr, "  fdcs s: largest error / (2u + (n + 1) u^2 cond) = %.3g\n", worst_ratio);
 }
 
 int usage(const char *argv0) {
@@ -159,7 +222,7 @@ int main(int argc, char **argv) {
     std::perror(path);
     return 1;
   }
-  std::fprintf(out, "n,cond_target,cond,method,relerr\n");
+  std::fprintf(out, "n,cond_target,cond,method,relerr,relerr_max\n");
   for (int l = 0; l < n_lengths; ++l) {
     for (int m = 0; m < kMethods; ++m) {
       for (int c = 0; c < n_conds; ++c) {
@@ -171,11 +234,39 @@ int main(int argc, char **argv) {
           log_cond += std::log(r.cond);
           errs.push_back(r.relerr[m]);
         }
-        std::fprintf(out, "%d,%.3e,%.4e,%s,%.4e\n", kLengths[l], target(c),
-                     std::exp(log_cond / static_cast<double>(samples)), kMethodNames[m], median(errs));
+        std::fprintf(out, "%d,%.3e,%.4e,%s,%.4e,%.4e\n", kLengths[l], target(c),
+                     std::exp(log_cond / static_cast<double>(samples)), kMethodNames[m], median(errs),
+                     *std::max_element(errs.begin(), errs.end()));
       }
     }
   }
+  // The worst case of each method below two condition numbers, and how often
+  // a sum was not correctly rounded there; then the same on sums next to a
+  // midpoint.
+  for (int l = 0; l < n_lengths; ++l) {
+    const auto first = results.begin() + l * n_conds * samples;
+    for (double limit : {1e16, 1e32}) {
+      std::fprintf(stderr, "n = %d, cond < %.0e:\n", kLengths[l], limit);
+      summary(first, first + n_conds * samples, kLengths[l], limit);
+    }
+  }
+  const int ties = 20000;
+  std::vector<Sample> tie_results(static_cast<std::size_t>(ties));
+  std::vector<int> tie_lengths(static_cast<std::size_t>(ties));
+  next = 0;
+  auto tie_work = [&] {
+    for (int i; (i = next++) < ties;) {
+      const kovrel::test::GenSum g = near_tie(0x7469657300ULL + static_cast<std::uint64_t>(i));
+      tie_lengths[static_cast<std::size_t>(i)] = static_cast<int>(g.x.size());
+      tie_results[static_cast<std::size_t>(i)] = measure(g);
+    }
+  };
+  pool.clear();
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(tie_work);
+  tie_work();
+  for (auto &t : pool) t.join();
+  std::fprintf(stderr, "near ties (3 to 10 terms, cond about 1):\n");
+  summary(tie_results.begin(), tie_results.end(), 10, 1e300);
   // Whether adding the compensation in double ever changed a sum.
   for (int k = 0; k < kovrel::test::kSumKernelCount; ++k) {
     int changed = 0;

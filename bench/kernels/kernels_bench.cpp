@@ -53,6 +53,7 @@
 #include "exactsum/ways.hpp"
 #include "kovrel/kovrel.h"
 #include "support/gensum.hpp"
+#include "support/oracle.hpp"
 
 namespace {
 
@@ -66,6 +67,30 @@ __attribute__((noinline)) void naive_sum(const double *x, int32_t n, double *s, 
 }
 
 using kernel_fn = void (*)(const double *, int32_t, double *, double *);
+
+#if defined(KOVREL_BENCH_BEFORE)
+}  // namespace
+// The exact sum of commit 3c3b9d3 (bench/kernels/CMakeLists.txt).
+extern "C" void kovrel_exactsum_before(const double *x, int32_t n, double *s, double *e);
+namespace {
+#endif
+
+// The exact sum through the accumulator: init, add, round.
+void exact_add_round(const double *x, int32_t n, double *s, double *e) {
+  kovrel_exact acc;
+  kovrel_exact_init(&acc);
+  kovrel_exact_add(&acc, x, n);
+  kovrel_exact_round(&acc, s, e);
+}
+
+// The naive dot loop s += x[i] * y[i], no contraction (the strict flags).
+__attribute__((noinline)) void naive_dot(const double *x, const double *y, int32_t n, double *s, double *e) {
+  double acc = 0.0;
+  for (int32_t i = 0; i < n; ++i) acc += x[i] * y[i];
+  *s = acc;
+  *e = 0.0;
+}
+using dot_fn = void (*)(const double *, const double *, int32_t, double *, double *);
 
 struct Row {
   const char *name;
@@ -81,6 +106,10 @@ const Row kRows[] = {
     {"kovrel_fscs", kovrel_fscs, "4 adds"},
     {"kovrel_fdcs", kovrel_fdcs, "8 adds"},
     {"kovrel_exactsum", kovrel_exactsum, "exact"},
+    {"kovrel_exact_add", exact_add_round, "acc"},
+#if defined(KOVREL_BENCH_BEFORE)
+    {"exactsum_before", kovrel_exactsum_before, "3c3b9d3"},
+#endif
 };
 const Row &kNaive = kRows[0];
 
@@ -117,6 +146,17 @@ const char *const kDataNames[] = {"uniform", "spread", "equal", "outlier"};
 const Data kData[] = {kUniform, kSpread, kEqual, kOutlier};
 
 const int32_t kSizes[] = {100, 1000, 1 << 16, 1 << 21, 1 << 24};
+
+// The dot products: the first row is the reference of their ratios; data
+// uniform (x, y in (-1, 1)) or ill-conditioned (GenDot, cond 1e100, in
+// blocks of 2^16 pairs repeated: the same condition number).
+struct DotRow {
+  const char *name;
+  dot_fn fn;
+};
+const DotRow kDotRows[] = {{"naive_dot", naive_dot}, {"kovrel_exactdot", kovrel_exactdot}};
+enum DotData { kDotUniform, kDotIllcond };
+const char *const kDotDataNames[] = {"uniform", "illcond"};
 // The earlier table: the compensated kernels on uniform data.
 const int32_t kChainSizes[] = {1 << 10, 1 << 16, 1 << 21};
 const char *const kChainRows[] = {"naive", "kovrel_fcompsum", "kovrel_fscs", "kovrel_fdcs"};
@@ -186,6 +226,42 @@ const std::vector<double> &data(Data d, int32_t n) {
   return v;
 }
 
+struct Pairs {
+  std::vector<double> x, y;
+};
+const Pairs &pair_data(DotData d, int32_t n) {
+  static std::map<std::pair<int, int32_t>, Pairs> cache;
+  Pairs &p = cache[{d, n}];
+  if (p.x.empty()) {
+    if (d == kDotUniform) {
+      p.x = uniform(n);
+      p.y = uniform(n + 1);
+      p.y.resize(static_cast<size_t>(n));
+    } else {
+      static Pairs block;
+      if (block.x.empty()) kovrel::test::oracle::gendot(1 << 16, 1e100, kSeed, block.x, block.y);
+      for (int32_t i = 0; i < n; ++i) {
+        p.x.push_back(block.x[static_cast<size_t>(i) % block.x.size()]);
+        p.y.push_back(block.y[static_cast<size_t>(i) % block.y.size()]);
+      }
+    }
+  }
+  return p;
+}
+
+void run_dot(benchmark::State &state, dot_fn fn, DotData d) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  const Pairs &p = pair_data(d, n);
+  double s = 0.0, e = 0.0;
+  for (auto _ : state) {
+    fn(p.x.data(), p.y.data(), n, &s, &e);
+    benchmark::DoNotOptimize(s);
+    benchmark::DoNotOptimize(e);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void run_kernel(benchmark::State &state, kernel_fn fn, Data d) {
   const auto n = static_cast<int32_t>(state.range(0));
   const auto &x = data(d, n);
@@ -231,12 +307,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 std::string bench_name(const char *row, Data d) { return std::string(row) + "/" + kDataNames[d]; }
 
-void add(const Row &r, Data d, const int32_t *sizes, size_t count) {
-  auto *b = benchmark::RegisterBenchmark(bench_name(r.name, d).c_str(), run_kernel, r.fn, d);
+void settle(benchmark::internal::Benchmark *b, const int32_t *sizes, size_t count) {
   for (size_t i = 0; i < count; ++i) b->Arg(sizes[i]);
   b->Unit(benchmark::kMicrosecond)->MinTime(kRepetitionTime)->Repetitions(kRepetitions);
   b->ReportAggregatesOnly(false)->DisplayAggregatesOnly(true);
   b->ComputeStatistics("least", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+}
+void add(const Row &r, Data d, const int32_t *sizes, size_t count) {
+  settle(benchmark::RegisterBenchmark(bench_name(r.name, d).c_str(), run_kernel, r.fn, d), sizes, count);
+}
+std::string dot_name(const char *row, DotData d) { return std::string(row) + "/" + kDotDataNames[d]; }
+void add_dot(const DotRow &r, DotData d) {
+  settle(benchmark::RegisterBenchmark(dot_name(r.name, d).c_str(), run_dot, r.fn, d), kSizes,
+         sizeof kSizes / sizeof kSizes[0]);
 }
 
 std::string size_name(int32_t n) {
@@ -293,6 +376,11 @@ void print_tables(const char *title, std::map<std::string, Times> &t) {
   std::printf("targets, exact sum: AVX-512 at most 0.3x naive at 2^16, 0.45x at 2^21, 1.25x the read at 2^24, and "
               "the pairwise sum's time from 2^16 on; AVX2 at most 0.6x naive from 2^16 on; best path at most 2x at "
               "100, 0.8x at 1000, outlier data 1.5x at 1000\n");
+  for (DotData d : {kDotUniform, kDotIllcond}) {
+    header(std::string("dot products: ") + kDotDataNames[d], kSizes, kNSizes);
+    const Times &base = t[dot_name(kDotRows[0].name, d)];
+    for (const DotRow &r : kDotRows) row(r.name, t[dot_name(r.name, d)], base, kSizes, kNSizes);
+  }
   std::printf("targets: kovrel_fcompsum and kovrel_fscs at most 4.2x on uniform and spread data; kovrel_fdcs at "
               "most 9x on uniform, 10x on spread data\n");
 }
@@ -356,6 +444,8 @@ int main(int argc, char **argv) {
   for (const PathRow &p : kPathRows)
     if (!exact::isa_missing(p.isa))
       for (Data d : kData) add(p.row, d, kSizes, sizeof kSizes / sizeof kSizes[0]);
+  for (const DotRow &r : kDotRows)
+    for (DotData d : {kDotUniform, kDotIllcond}) add_dot(r, d);
   // The repetitions of all the benchmarks in random order, so that a burst
   // of other work does not take all of one of them (flags given on the
   // command line come after, and win).

@@ -5,6 +5,13 @@ KOVREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 KOVREL_BUILD="${KOVREL_BUILD:-$KOVREL_ROOT/build}"
 KOVREL_JOBS="${KOVREL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
+# No locale at all (LANG and LC_ALL unset or empty, as in a minimal Debian
+# root): C.UTF-8, which glibc always has, for the tools and every host
+# start (toolbox/tools/fresh-home.sh gives one to each host by itself too).
+if [ -z "${LC_ALL:-}" ] && [ -z "${LANG:-}" ]; then
+  export LANG=C.UTF-8
+fi
+
 say() { printf '== %s\n' "$*"; }
 
 as_root() {

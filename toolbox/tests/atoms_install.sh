@@ -6,8 +6,11 @@
 # into the user section by the host's package manager, then, each in a new
 # host: the commands are there without any exec (autoload), libkovrel and
 # the gateway come from the installed copy, the toolbox's unit tests pass
-# there under test_run and the help jar holds a page per command; the
-# package is removed; a last host has none of the commands.
+# there under test_run, the help jar holds a page per command and doc/ the
+# plot that the overview names; sequences of loaders of other trees (one
+# broken), the unloader, atomsLoad and held commands beside the package
+# crash nothing; the package is removed; a last host has none of the
+# commands.
 #
 # Where the system allows a mount namespace, the source and build trees are
 # hidden (an empty directory mounted over each) from every host started
@@ -15,12 +18,17 @@
 # installed copy may name them.
 set -eu
 archive=$1 version=$2 scilab=$3 source_dir=$4 build_dir=$5
-commands='"kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum", "kovrel_exactsum"'
+commands='"kovrel_fdcs", "kovrel_fscs", "kovrel_fcompsum", "kovrel_exactsum", "kovrel_exactdot"'
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/empty"
 cp "$archive" "$work/"
+# Another tree beside the package, and a copy of it whose gateway cannot
+# load (no libkovrel), for the sequences of loaders below.
+cp -R "$build_dir/toolbox/kovrel" "$work/tree"
+cp -R "$work/tree" "$work/broken"
+rm "$work"/broken/sci_gateway/cpp/libkovrel.*
 package="$work/$(basename "$archive")"
 cd "$work"
 
@@ -30,14 +38,15 @@ if unshare -m true 2>/dev/null; then
 elif unshare -rm true 2>/dev/null; then
   hide="unshare -rm"
 fi
-# host SCILAB-CODE: a fresh host, with the trees hidden where possible; a
-# Scilab error ends it with a non-zero status.
+# host SCILAB-CODE [OPTION...]: a fresh host, with the trees hidden where
+# possible; a Scilab error ends it with a non-zero status.
 host() {
+  code=$1; shift
   if [ -n "$hide" ]; then
     $hide sh -c 'mount --bind "$1" "$2" && mount --bind "$1" "$3" && shift 3 && exec "$@"' \
-      hide "$work/empty" "$build_dir" "$source_dir" "$scilab" -nwni -nb -quit -e "$1"
+      hide "$work/empty" "$build_dir" "$source_dir" "$scilab" -nwni -nb -quit "$@" -e "$code"
   else
-    "$scilab" -nwni -nb -quit -e "$1"
+    "$scilab" -nwni -nb -quit "$@" -e "$code"
   fi
 }
 if [ -n "$hide" ]; then
@@ -84,6 +93,7 @@ host "for c = [$commands]
           assert_checktrue(mapped <> []);
           assert_checkequal(grep(mapped, '$installed' + lib), 1:size(mapped, '*'));
       end
+      assert_checktrue(isfile('$installed/doc/accuracy.png'));
       jar = '$installed/jar/scilab_en_US_help.jar';
       assert_checktrue(isfile(jar));
       listing = unix_g('unzip -Z1 ' + jar);
@@ -94,10 +104,40 @@ host "for c = [$commands]
           exit(1);
       end"
 
+echo "== the package beside other trees: loaders, unloader, atomsLoad, held commands"
+# Autoloaded first: the other trees' loaders keep the package's gateway; a
+# held command outlives the unloader and an atomsLoad of the loaded package.
+host "f = kovrel_fdcs;
+      held = list(kovrel_exactsum);
+      exec('$work/tree/loader.sce', -1);
+      assert_checktrue(execstr('exec(''$work/broken/loader.sce'', -1)', 'errcatch') == 0);
+      assert_checkequal(kovrel_fdcs(1), 1);
+      exec('$installed/unloader.sce', -1);
+      assert_checkfalse(isdef('kovrel_fdcs'));
+      assert_checkequal(f(2), 2);
+      atomsLoad('kovrel');
+      g = held(1);
+      assert_checkequal(g([1, 2^100, 1, -2^100]), 2);"
+# Without autoload: the build tree first, then atomsLoad; a broken tree
+# first, then atomsLoad.
+host "exec('$work/tree/loader.sce', -1);
+      f = kovrel_fdcs;
+      atomsLoad('kovrel');
+      assert_checkequal(kovrel_fdcs(1), 1);
+      exec('$work/tree/unloader.sce', -1);
+      assert_checkequal(f(2), 2);" -noatomsautoload
+host "assert_checktrue(execstr('exec(''$work/broken/loader.sce'', -1)', 'errcatch') <> 0);
+      assert_checkfalse(isdef('kovrel_fdcs'));
+      atomsLoad('kovrel');
+      assert_checkequal(kovrel_fdcs(1), 1);" -noatomsautoload
+
 echo "== remove"
 # The package is loaded in this host (autoload), so the host removes it at
-# its next start.
-host "atomsRemove('kovrel', 'user');"
+# its next start; its commands, held or not, work until then.
+host "f = kovrel_fdcs;
+      atomsRemove('kovrel', 'user');
+      assert_checkequal(f(3), 3);
+      assert_checkequal(kovrel_fdcs(4), 4);"
 
 echo "== gone from a new host"
 host "for c = [$commands]

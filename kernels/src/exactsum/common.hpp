@@ -17,6 +17,11 @@
 //      Sec. 6 (infinities and NaNs).
 //  [6] T. J. Dekker, "A floating-point technique for extending the available
 //      precision", Numer. Math. 18, 1971 (exact products by splitting).
+//  [7] J. R. Shewchuk, "Adaptive precision floating-point arithmetic and fast
+//      robust geometric predicates", Discrete Comput. Geom. 18, 1997
+//      (nonoverlapping expansions, Grow-Expansion).
+//  [8] R. Hettinger, "Full precision summation", CPython's math.fsum
+//      (Modules/mathmodule.c, after [7]): the rounding of the partials.
 #ifndef KOVREL_EXACTSUM_COMMON_HPP
 #define KOVREL_EXACTSUM_COMMON_HPP
 

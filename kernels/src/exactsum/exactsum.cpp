@@ -33,6 +33,7 @@
 #include "isa.hpp"
 #include "large.hpp"
 #include "rounding.hpp"
+#include "tiny.hpp"
 #include "tuning.hpp"
 #include "ways.hpp"
 
@@ -172,6 +173,7 @@ using namespace kovrel::exact;
 // these: it has add_forced() (ways.hpp) and the library the rest.
 #if !defined(KOVREL_EXACTSUM_TESTING)
 extern "C" void kovrel_exactsum(const double *x, int32_t n, double *s, double *e) {
+  if (n > 0 && n <= kTinyMost && tiny_exactsum(x, n, s, e)) return;
   GroupSums acc;
   acc.clear();
   add(acc, x, n, Way::kAdaptive, route_for(n));

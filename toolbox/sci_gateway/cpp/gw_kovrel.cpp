@@ -2,7 +2,9 @@
  * Gateway entry of the kovrel toolbox. The host's addinter loads the plug-in
  * and calls gw_kovrel once for each command name it was given; the entry
  * registers the matching command function as a function of the host's C
- * interface (the kind ilib_gen_gateway calls "csci6").
+ * interface (the kind ilib_gen_gateway calls "csci6"). The command functions
+ * are defined here too, one per line of KOVREL_TOOLBOX_COMMANDS: each passes
+ * its call to the runner of its kernel's kind.
  */
 #include <wchar.h>
 
@@ -20,6 +22,14 @@ extern "C" {
 
 #define KOVREL_WIDEN2(s) L##s
 #define KOVREL_WIDEN(s) KOVREL_WIDEN2(s)
+
+#define KOVREL_DEFINE_COMMAND(command, kernel)                                       \
+  extern "C" C_GATEWAY_PROTOTYPE(sci_##command)                                      \
+  {                                                                                  \
+    return kovrel_gw::run_command(#command, &kernel, env, nin, in, nopt, opt, nout, out); \
+  }
+KOVREL_TOOLBOX_COMMANDS(KOVREL_DEFINE_COMMAND)
+#undef KOVREL_DEFINE_COMMAND
 
 extern "C" KOVREL_GW_EXPORT int gw_kovrel(wchar_t *name)
 {

@@ -10,9 +10,11 @@
 
 #include "kovrel_commands.h"
 
-/* X(command, kernel), as in KOVREL_COMMANDS: commands of the toolbox only. */
+/* X(command, kernel), as in KOVREL_COMMANDS: commands of the toolbox only.
+ * The kernel's type picks the command's runner (gw_kovrel.h). */
 #define KOVREL_TOOLBOX_ONLY_COMMANDS(X) \
-  X(kovrel_exactsum, kovrel_exactsum)
+  X(kovrel_exactsum, kovrel_exactsum)   \
+  X(kovrel_exactdot, kovrel_exactdot)
 
 #define KOVREL_TOOLBOX_COMMANDS(X) \
   KOVREL_COMMANDS(X)               \

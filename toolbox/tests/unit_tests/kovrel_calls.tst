@@ -78,10 +78,17 @@ for c = commands
 end
 
 // Wrong counts, checked before the type: the host's own wording.
+// kovrel_exactsum also takes an orientation.
 for c = commands
-    inputs = c + ": Wrong number of input argument(s): 1 expected.";
+    if c == "kovrel_exactsum" then
+        inputs = c + ": Wrong number of input argument(s): 1 to 2 expected.";
+        too_many = c + "(1, 2, 3)";
+    else
+        inputs = c + ": Wrong number of input argument(s): 1 expected.";
+        too_many = c + "(1, 2)";
+    end
     outputs = c + ": Wrong number of output argument(s): 1 to 2 expected.";
-    calls = [c + "()"; c + "(1, 2)"; c + "(""abc"", %i)"; c + "(1, k = 2)"; "[a, b, d] = " + c + "()"];
+    calls = [c + "()"; too_many; c + "(""abc"", %i, 1)"; "[a, b, d] = " + c + "()"];
     for call = calls'
         assert_checkerror(call, inputs, 77);
         check_host_works(c);
@@ -89,6 +96,23 @@ for c = commands
     calls = ["[a, b, d] = " + c + "(1)"; "[a, b, d, f] = " + c + "(""abc"")"];
     for call = calls'
         assert_checkerror(call, outputs, 78);
+        check_host_works(c);
+    end
+end
+
+// Named arguments: none is taken, and the host's message for an unknown one
+// names them (sorted), before any other check.
+empty_list = "Optional argument list is empty.";
+for c = commands
+    named = list(..
+        c + "(x = 1)", "x", ..
+        c + "(1, k = 2)", "k", ..
+        c + "(%i, x = 1)", "x", ..
+        "[a, b, d] = " + c + "(1, 2, 3, x = 1)", "x", ..
+        c + "(1, zeta = 1, alpha = 2)", "alpha, zeta");
+    for k = 1:2:size(named)
+        message = [c + ": Unrecognized optional arguments " + named(k + 1) + "."; empty_list];
+        assert_checkerror(named(k), message, 999);
         check_host_works(c);
     end
 end
