@@ -150,9 +150,10 @@ TEST_P(ExactsumPath, MatchesTheExactTableByBitsInEveryWay) {
 }
 
 // A wide block that fails the checks goes run by run: an element above the
-// bound (which raises it) or one with bits below the second level (which
-// fails its run: the unit there is 2^-84 for these data) at every place of
-// three blocks of 16, and the two together; and an epoch that stops inside
+// bound (which raises it), one with bits below the second level (which
+// fails its run: the unit there is 2^-84 for these data), and one so far
+// above that the bound is not raised, at every place of three blocks of 16,
+// and the first two together; and an epoch that stops inside
 // a block: the long arrays' epoch of 64 elements from element 48 allows 1
 // failed run, and runs 1 and 2 of its first block fail.
 TEST_P(ExactsumPath, BlocksFailingAtEveryPlace) {
@@ -168,6 +169,12 @@ TEST_P(ExactsumPath, BlocksFailingAtEveryPlace) {
     expect_all_ways_agree(x, "low bits at " + std::to_string(at));
     x[static_cast<std::size_t>(at + 13)] = -0x1p44;
     expect_all_ways_agree(x, "low bits at " + std::to_string(at) + ", raise 13 later");
+    // An outlier too far above the bound to raise it to (its run one by
+    // one, the bound kept), and its negative 29 later.
+    x = calm;
+    x[static_cast<std::size_t>(at)] = 0x1.8p900;
+    x[static_cast<std::size_t>(at + 29)] = -0x1.8p900;
+    expect_all_ways_agree(x, "outliers at " + std::to_string(at) + " and 29 later");
   }
   std::vector<double> x(512);
   for (double &v : x) v = r.with_exponent(r.in(-3, -1));

@@ -29,6 +29,9 @@ KOVREL_EXACT_BEGIN
 constexpr int kHeadroom = 1;  // M = exponent of the largest element + 1 + this
 constexpr int kMinM = -1022 + 53 - 2 * kLog2Epoch;
 constexpr int kMaxM = 1023 - kLog2Epoch;
+// Elements more than this many binades below 2^M lie below the unit
+// 2^(M + 2k - 105) of the second level (less the headroom).
+constexpr int kFarAbove = 105 - kHeadroom - 2 * kLog2Epoch;
 
 inline double pow2(int e) { return from_bits(static_cast<u64>(e + 1023) << 52); }  // normal e only
 
@@ -259,8 +262,9 @@ class Extractor {
 
   // A block at x that failed the checks; returns the runs taken of it (all
   // unless failed passed most, in which case t is flushed).
-  // Baseline: one run. Above the bound: flush, raise it and try once more.
-  // Else (or failing again) the four one by one, a failed run.
+  // Baseline: one run. Above the bound (but not kFarAbove over a bound
+  // already set): flush, raise it and try once more. Else (or failing
+  // again) the four one by one, a failed run.
   // Wide V: t flushed, the block's runs on the baseline's registers from the
   // same bound, and the constants taken from the bound it leaves.
   KOVREL_NOINLINE std::int32_t failed_block(const double *x, Sums &t, std::int32_t &failed, std::int32_t most) {
@@ -273,10 +277,15 @@ class Extractor {
       return done;
     }
     const vec a = V::load(x), b = V::load(x + V::kLanes);
-    if (top_finite(x) > bound_) {
+    const double top = top_finite(x);
+    // A raise of kFarAbove or more binades from a bound already set would
+    // put the elements it was set for below the new unit of the second
+    // level (they would all fail after it): an outlier that far up goes
+    // one by one with its run instead, and the bound stays.
+    if (top > bound_ && (m_ == kMinM || bound_for(top) < m_ + kFarAbove)) {
       flush(t);
       t = Sums{V::splat(0.0), V::splat(0.0)};
-      set_bound(bound_for(top_finite(x)));
+      set_bound(bound_for(top));
       if (take(a, b, s1_, s2_, limit_, t)) return 1;
     }
     acc_.reserve(4);
