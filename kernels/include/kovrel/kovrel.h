@@ -1,10 +1,13 @@
 /*
- * kovrel: error-free transformations, compensated summation and the exact
- * sum in strict binary64 (IEEE 754 double, round to nearest, ties to even).
+ * kovrel: error-free transformations, compensated summation, and the exact
+ * sum and dot product with an accumulator to build on, in strict binary64
+ * (IEEE 754 double, round to nearest, ties to even).
  *
- * Plain C; usable from C and C++. Every function is pure and reentrant:
- * no state, no allocation, nothing checked, nothing reported. Results are
- * identical bit for bit on every supported build.
+ * Plain C; usable from C and C++. Every function is reentrant: no
+ * allocation, nothing checked, nothing reported, and no state but the
+ * instruction set the exact sum picks at its first call (from the CPU and
+ * KOVREL_ISA; the same for every call after, and no result depends on it).
+ * Results are identical bit for bit on every supported build.
  *
  * Infinities, NaNs and overflow get no special treatment: each operation of
  * a method follows the IEEE rules, and an error term taken from an infinite

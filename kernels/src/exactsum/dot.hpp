@@ -25,9 +25,7 @@
 
 #include "dot_isa.hpp"
 #include "group_sums.hpp"
-
-#include <cstdlib>
-#include <cstring>
+#include "isa.hpp"
 
 namespace kovrel {
 namespace exact {
@@ -161,18 +159,19 @@ inline std::int32_t split_products(GroupSums &acc, const double *x, const double
 }
 
 #if KOVREL_DOT_FMA
-// Whether the products take products_fma(): the CPU has AVX2 and FMA (and
-// the system keeps their registers: __builtin_cpu_supports checks), and
-// KOVREL_ISA in the environment, if set to sse2, does not cap it. Decided
-// once; threads that race here find the same answer.
+// Whether the products take products_fma(): the fast path picked is a wide
+// one (isa.hpp: the CPU has AVX2 or AVX-512, the system keeps their
+// registers, KOVREL_ISA allows it) and the CPU has FMA. Decided at each
+// block from the pick, which is made once; the FMA test once too (threads
+// that race there find the same answer).
 inline bool products_by_fma() {
-  static int decided = -1;  // no guarded static: the library has no C++ run time
-  int v = __atomic_load_n(&decided, __ATOMIC_RELAXED);
+  if (fast_epoch_picked() == kFastEpochBaseline) return false;
+  static int fma = -1;  // no guarded static: the library has no C++ run time
+  int v = __atomic_load_n(&fma, __ATOMIC_RELAXED);
   if (v < 0) {
     __builtin_cpu_init();
-    const char *cap = std::getenv("KOVREL_ISA");
-    v = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && !(cap && std::strcmp(cap, "sse2") == 0);
-    __atomic_store_n(&decided, v, __ATOMIC_RELAXED);
+    v = __builtin_cpu_supports("fma") ? 1 : 0;
+    __atomic_store_n(&fma, v, __ATOMIC_RELAXED);
   }
   return v != 0;
 }
