@@ -132,6 +132,8 @@ inline void add(GroupSums &acc, const double *x, std::int32_t n, Way way, Route 
     add_short(acc, x, n, way);
   }
 }
+
+#if !defined(KOVREL_EXACTSUM_TESTING)  // the entry points' own helpers
 inline Route route_for(std::int32_t n) { return n >= kLongFrom ? Route::kLarge : Route::kGroupSums; }
 
 // The exact products x[i] y[i] into acc (dot.hpp): a block at a time, the
@@ -147,6 +149,7 @@ inline void add_products(GroupSums &acc, const double *x, const double *y, std::
     add_short(acc, t, m, Way::kAdaptive);
   }
 }
+#endif
 
 // The caller's kovrel_exact is the group sums: every member a 64-bit word.
 static_assert(sizeof(GroupSums) <= sizeof(kovrel_exact), "the accumulator fits kovrel_exact");
@@ -154,7 +157,9 @@ static_assert(alignof(GroupSums) <= alignof(kovrel_exact), "and its alignment");
 static_assert(sizeof(kovrel_exact) == KOVREL_EXACT_SIZE, "kovrel_exact has its documented size");
 static_assert(kExchangeWords == KOVREL_EXACT_WORDS, "the exchange form has its documented length");
 inline GroupSums &sums_of(kovrel_exact *acc) { return *reinterpret_cast<GroupSums *>(acc); }
+#if !defined(KOVREL_EXACTSUM_TESTING)
 inline const GroupSums &sums_of(const kovrel_exact *acc) { return *reinterpret_cast<const GroupSums *>(acc); }
+#endif
 
 }  // namespace
 
