@@ -1,5 +1,6 @@
 // kovrel_accuracy: relative error of the naive sum, of the three kernels and
-// of the exact sum against the condition number of the sum.
+// of the exact sum against the condition number of the sum, and of three dot
+// products against the condition number of the dot product.
 //
 // For condition numbers 10^(k/D), k = 0 .. 40 D (1 to 1e40, D per decade),
 // and for sums of 1000 and 100000 terms, it draws a few sums of that
@@ -12,18 +13,31 @@
 //   <kernel> s+e   that sum with the compensation added, RN(s + e),
 //   exactsum s     the sum of kovrel_exactsum (0 everywhere: correctly
 //                  rounded; its s + e rounds to s by construction).
+// For the same condition numbers it draws a few dot products of 1000 pairs
+// with kovrel::test::oracle::gendot (the same authors' GenDot; its condition
+// number is 2 sum |x_i y_i| / |sum x_i y_i|), takes the exact dot product
+// rounded to nearest from oracle::exactdot, and measures the same error of
+//   dot naive      the in-order loop s = s + x[i] * y[i], each product
+//                  rounded (no fused multiply-add: strict flags),
+//   dot fdcs(x.*y) the products rounded to double first, then summed by
+//                  kovrel_fdcs (sum(x.*y) by kovrel_fdcs in the host),
+//   exactdot s     the sum of kovrel_exactdot (0 everywhere).
 // It prints CSV, one row per length, condition number and method:
 //   n,cond_target,cond,method,relerr,relerr_max
 // where cond is the geometric mean of the samples' exact condition numbers,
 // relerr the median of their errors and relerr_max the largest; 0 means
-// correctly rounded (the reference is the exact sum rounded to nearest):
-// the median sum, or every sum of the point.
+// correctly rounded (the reference is the exact result rounded to nearest):
+// the median sum, or every sum of the point. The rows of the sums come
+// first; the rows of the dot products follow, with n = 1000 (pairs) and the
+// three method names above, which no sum uses ("dot ..." and "exactdot s").
 //
 // On standard error it prints, for each method and length, the largest
 // error and the count of sums not correctly rounded among those with
 // cond < 1e16 and cond < 1e32, and for kovrel_fdcs the largest ratio of its
 // error to its bound (u = 2^-53; docs/accuracy.md); then the same for
-// 20000 short sums next to a midpoint of two doubles (near_tie).
+// 20000 short sums next to a midpoint of two doubles (near_tie); then the
+// same for the dot products, with for sum(x.*y) by kovrel_fdcs the largest
+// ratio of its error to u cond / 2 + 2u (what rounding the products costs).
 //
 // Usage: kovrel_accuracy [--samples K] [--per-decade D] [--threads T] [-o FILE]
 // Defaults: 9 samples, 4 per decade, one thread per core, standard output.
@@ -44,6 +58,7 @@
 
 #include "support/gensum.hpp"
 #include "support/kernels.hpp"
+#include "support/oracle.hpp"
 
 namespace {
 
@@ -54,6 +69,12 @@ constexpr int kFdcsMethod = 5;   // "fdcs s"
 constexpr int kExactMethod = 7;
 constexpr int kLengths[] = {1000, 100000};
 constexpr int kMaxDecade = 40;
+
+constexpr int kDotMethods = 3;
+const char *const kDotMethodNames[kDotMethods] = {"dot naive", "dot fdcs(x.*y)", "exactdot s"};
+constexpr int kDotFdcsMethod = 1;
+constexpr int kDotExactMethod = 2;
+constexpr int kDotLength = 1000;
 
 struct Sample {
   double cond = 0;
@@ -109,6 +130,30 @@ Sample measure(const kovrel::test::GenSum &g) {
 
 Sample measure(int n, double cond, std::uint64_t seed) {
   return measure(kovrel::test::gensum(n, cond, seed));
+}
+
+struct DotSample {
+  double cond = 0;
+  double relerr[kDotMethods] = {};
+};
+
+DotSample measure_dot(int n, double cond, std::uint64_t seed) {
+  std::vector<double> x, y;
+  DotSample out;
+  kovrel::test::oracle::gendot(n, cond, seed, x, y, &out.cond);
+  double exact, rest;
+  kovrel::test::oracle::exactdot(x.data(), y.data(), n, &exact, &rest);
+
+  double naive = 0.0;
+  std::vector<double> products(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) naive = naive + x[i] * y[i];
+  for (std::size_t i = 0; i < x.size(); ++i) products[i] = x[i] * y[i];
+  out.relerr[0] = relerr(naive, exact);
+  out.relerr[kDotFdcsMethod] = relerr(kovrel::test::run(&kovrel_fdcs, products).s, exact);
+  double s = kovrel::test::kNaN, e = kovrel::test::kNaN;
+  kovrel_exactdot(x.data(), y.data(), n, &s, &e);
+  out.relerr[kDotExactMethod] = relerr(s, exact);
+  return out;
 }
 
 // A sum that does not cancel (cond about 1) and lies next to a midpoint of
@@ -168,6 +213,31 @@ void summary(std::vector<Sample>::const_iterator first, std::vector<Sample>::con
   std::fprintf(stderr, "  fdcs s: largest error / (2u + (n + 1) u^2 cond) = %.3g\n", worst_ratio);
 }
 
+// The same for the dot products below limit; for sum(x.*y) by kovrel_fdcs
+// the largest ratio of its error to u cond / 2 + 2u: rounding the products
+// moves the sum by up to u sum |x_i y_i| = u cond / 2 relative, kovrel_fdcs
+// and the reference add up to u each, and kovrel_fdcs's own term in cond
+// shrinks below that by the factor (n + 1) u.
+void dot_summary(const std::vector<DotSample> &results, double limit) {
+  const double u = std::ldexp(1.0, -53);
+  double worst_ratio = 0;
+  for (int m = 0; m < kDotMethods; ++m) {
+    double worst = 0;
+    int dots = 0, inexact = 0;
+    for (const DotSample &r : results) {
+      if (!(r.cond < limit)) continue;
+      ++dots;
+      inexact += r.relerr[m] != 0.0;
+      worst = std::max(worst, r.relerr[m]);
+      if (m == kDotFdcsMethod)
+        worst_ratio = std::max(worst_ratio, r.relerr[m] / (u * r.cond / 2 + 2 * u));
+    }
+    std::fprintf(stderr, "  %-15s worst %.3g (%.3g u), not correctly rounded in %d of %d\n",
+                 kDotMethodNames[m], worst, worst / u, inexact, dots);
+  }
+  std::fprintf(stderr, "  dot fdcs(x.*y): largest error / (u cond / 2 + 2u) = %.3g\n", worst_ratio);
+}
+
 int usage(const char *argv0) {
   std::fprintf(stderr, "usage: %s [--samples K] [--per-decade D] [--threads T] [-o FILE]\n",
                argv0);
@@ -217,6 +287,21 @@ int main(int argc, char **argv) {
   work();
   for (auto &t : pool) t.join();
 
+  // The dot products: one work item per condition number and sample.
+  const int dot_items = n_conds * samples;
+  std::vector<DotSample> dot_results(static_cast<std::size_t>(dot_items));
+  next = 0;
+  auto dot_work = [&] {
+    for (int i; (i = next++) < dot_items;) {
+      const std::uint64_t seed = 0x646f74ULL + 1000003ULL * static_cast<std::uint64_t>(i);
+      dot_results[static_cast<std::size_t>(i)] = measure_dot(kDotLength, target(i / samples), seed);
+    }
+  };
+  pool.clear();
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(dot_work);
+  dot_work();
+  for (auto &t : pool) t.join();
+
   std::FILE *out = path ? std::fopen(path, "w") : stdout;
   if (!out) {
     std::perror(path);
@@ -238,6 +323,21 @@ int main(int argc, char **argv) {
                      std::exp(log_cond / static_cast<double>(samples)), kMethodNames[m], median(errs),
                      *std::max_element(errs.begin(), errs.end()));
       }
+    }
+  }
+  for (int m = 0; m < kDotMethods; ++m) {
+    for (int c = 0; c < n_conds; ++c) {
+      const std::size_t base = static_cast<std::size_t>(c * samples);
+      double log_cond = 0;
+      std::vector<double> errs;
+      for (int s = 0; s < samples; ++s) {
+        const DotSample &r = dot_results[base + static_cast<std::size_t>(s)];
+        log_cond += std::log(r.cond);
+        errs.push_back(r.relerr[m]);
+      }
+      std::fprintf(out, "%d,%.3e,%.4e,%s,%.4e,%.4e\n", kDotLength, target(c),
+                   std::exp(log_cond / static_cast<double>(samples)), kDotMethodNames[m], median(errs),
+                   *std::max_element(errs.begin(), errs.end()));
     }
   }
   // The worst case of each method below two condition numbers, and how often
@@ -278,5 +378,13 @@ int main(int argc, char **argv) {
   for (const Sample &r : results) inexact += r.relerr[kExactMethod] != 0.0;
   std::fprintf(stderr, "kovrel_exactsum: s is not the exact sum rounded in %d of %d sums\n",
                inexact, items);
+  for (double limit : {1e16, 1e32}) {
+    std::fprintf(stderr, "dot products, n = %d pairs, cond < %.0e:\n", kDotLength, limit);
+    dot_summary(dot_results, limit);
+  }
+  int dot_inexact = 0;
+  for (const DotSample &r : dot_results) dot_inexact += r.relerr[kDotExactMethod] != 0.0;
+  std::fprintf(stderr, "kovrel_exactdot: s is not the exact dot product rounded in %d of %d\n",
+               dot_inexact, dot_items);
   return (path && std::fclose(out) != 0) ? 1 : 0;
 }

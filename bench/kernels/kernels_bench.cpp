@@ -8,6 +8,10 @@
 // is bound by their loop-carried chain of dependent additions (1 for the
 // naive loop, 4 for kovrel_fcompsum and kovrel_fscs, 8 for kovrel_fdcs); and
 // kovrel_exactsum. A kernel of the same signature is one more line there.
+// Then (kPathRows) the exact sum once more on each instruction set of its
+// fast path that this build and this CPU have, forced in a copy of its
+// sources built as the library is (exactsum/ways.hpp); the library's own
+// row takes the set it picks, which the run prints beside the CPU.
 //
 // Data (kData), each at n = 100, 1000, 2^16, 2^21 and 2^24 and each with its
 // own naive loop:
@@ -31,6 +35,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -45,6 +50,7 @@
 #endif
 
 #include "contenders.hpp"
+#include "exactsum/ways.hpp"
 #include "kovrel/kovrel.h"
 #include "support/gensum.hpp"
 #include "support/oracle.hpp"
@@ -106,6 +112,34 @@ const Row kRows[] = {
 #endif
 };
 const Row &kNaive = kRows[0];
+
+// The exact sum on one instruction set: the copy's add with the set forced
+// (once, when the set changes), rounded by the library.
+namespace exact = kovrel::exact;
+exact::Isa g_forced = exact::Isa::kBaseline;
+bool g_any_forced = false;
+template <exact::Isa I>
+void exactsum_on(const double *x, int32_t n, double *s, double *e) {
+  if (!g_any_forced || g_forced != I) {
+    exact::force_isa(I);
+    g_forced = I;
+    g_any_forced = true;
+  }
+  kovrel_exact acc;
+  kovrel_exact_init(&acc);
+  // The library's route: the large superaccumulator from 4097 elements on.
+  exact::add_forced(&acc, x, n, exact::Way::kAdaptive, n > 4096 ? exact::Route::kLarge : exact::Route::kGroupSums);
+  kovrel_exact_round(&acc, s, e);
+}
+struct PathRow {
+  Row row;
+  exact::Isa isa;
+};
+const PathRow kPathRows[] = {
+    {{"exactsum/sse2", exactsum_on<exact::Isa::kBaseline>, "forced"}, exact::Isa::kBaseline},
+    {{"exactsum/avx2", exactsum_on<exact::Isa::kAvx2>, "forced"}, exact::Isa::kAvx2},
+    {{"exactsum/avx512", exactsum_on<exact::Isa::kAvx512>, "forced"}, exact::Isa::kAvx512},
+};
 
 enum Data { kUniform, kSpread, kEqual, kOutlier };
 const char *const kDataNames[] = {"uniform", "spread", "equal", "outlier"};
@@ -333,14 +367,20 @@ void print_tables(const char *title, std::map<std::string, Times> &t) {
     const Times &base = t[bench_name(kNaive.name, d)];
     for (const Row &r : kRows)
       row(std::string(r.name) + " (" + r.what + ")", t[bench_name(r.name, d)], base, kSizes, kNSizes);
+    for (const PathRow &p : kPathRows)
+      if (!exact::isa_missing(p.isa))
+        row(std::string(p.row.name) + " (" + p.row.what + ")", t[bench_name(p.row.name, d)], base, kSizes, kNSizes);
   }
+  std::printf("%-26s | %16s | %16s | %16s | %16s | %16s |\n", "target (exactsum)", "2x", "0.8x", "0.3x", "0.45x",
+              "1.25x read");
+  std::printf("targets, exact sum: AVX-512 at most 0.3x naive at 2^16, 0.45x at 2^21, 1.25x the read at 2^24, and "
+              "the pairwise sum's time from 2^16 on; AVX2 at most 0.6x naive from 2^16 on; best path at most 2x at "
+              "100, 0.8x at 1000, outlier data 1.5x at 1000\n");
   for (DotData d : {kDotUniform, kDotIllcond}) {
     header(std::string("dot products: ") + kDotDataNames[d], kSizes, kNSizes);
     const Times &base = t[dot_name(kDotRows[0].name, d)];
     for (const DotRow &r : kDotRows) row(r.name, t[dot_name(r.name, d)], base, kSizes, kNSizes);
   }
-  std::printf("%-26s | %16s | %16s | %16s | %16s | %16s |\n", "target (exactsum)", "4x", "1.5x", "1.0x", "1.0x",
-              "1.0x");
   std::printf("targets: kovrel_fcompsum and kovrel_fscs at most 4.2x on uniform and spread data; kovrel_fdcs at "
               "most 9x on uniform, 10x on spread data\n");
 }
@@ -377,6 +417,20 @@ void print_cpu() {
   std::printf("\n");
 }
 
+// The set the library's exact sum takes here: the widest this build and
+// this CPU have, capped by KOVREL_ISA, as the library picks it (isa.hpp).
+void print_paths() {
+  const char *cap = std::getenv("KOVREL_ISA");
+  const char *picked = "sse2";
+  if (!exact::isa_missing(exact::Isa::kAvx2) && !(cap && !std::strcmp(cap, "sse2"))) picked = "avx2";
+  if (!exact::isa_missing(exact::Isa::kAvx512) && !(cap && (!std::strcmp(cap, "sse2") || !std::strcmp(cap, "avx2"))))
+    picked = "avx512";
+  std::printf("exact sum: path picked %s (KOVREL_ISA %s)", picked, cap ? cap : "unset");
+  for (const PathRow &p : kPathRows)
+    if (const char *why = exact::isa_missing(p.isa)) std::printf("; %s not run: %s", p.row.name, why);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -387,6 +441,9 @@ int main(int argc, char **argv) {
   for (const char *name : kChainRows)
     for (const Row &r : kRows)
       if (std::strcmp(r.name, name) == 0) add(r, kUniform, kChainSizes, 1);
+  for (const PathRow &p : kPathRows)
+    if (!exact::isa_missing(p.isa))
+      for (Data d : kData) add(p.row, d, kSizes, sizeof kSizes / sizeof kSizes[0]);
   for (const DotRow &r : kDotRows)
     for (DotData d : {kDotUniform, kDotIllcond}) add_dot(r, d);
   // The repetitions of all the benchmarks in random order, so that a burst
@@ -401,6 +458,7 @@ int main(int argc, char **argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_cpu();
+  print_paths();
   const std::string least = "Least of " + std::to_string(kRepetitions) +
                             " repetitions (interference from the rest of the machine only adds time)";
   const std::string median = "Median of " + std::to_string(kRepetitions) + " repetitions";

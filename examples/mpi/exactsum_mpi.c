@@ -26,6 +26,8 @@
 
 #include <kovrel/kovrel.h>
 
+#include "../example_data.h"
+
 /* The exact sum of the union of every rank's x[0 .. n-1], rounded, on every
  * rank: add locally (on this process's cores), exchange as integers, round. */
 static void exact_allreduce(const double *x, int32_t n, MPI_Comm comm, double *s, double *e) {
@@ -46,25 +48,6 @@ static double plain_allreduce(const double *x, int32_t n, MPI_Comm comm) {
   for (i = 0; i < n; ++i) local += x[i];
   MPI_Allreduce(&local, &total, 1, MPI_DOUBLE, MPI_SUM, comm);
   return total;
-}
-
-/* SplitMix64: the same numbers on every rank and machine. */
-static uint64_t next(uint64_t *state) {
-  uint64_t z = (*state += 0x9e3779b97f4a7c15u);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-  return z ^ (z >> 31);
-}
-
-/* Values of both signs between about 2^-20 and 2^20. */
-static void make_array(double *x, int32_t n) {
-  uint64_t state = 20261224;
-  int32_t i;
-  for (i = 0; i < n; ++i) {
-    const double u = (double)(next(&state) >> 11) * 0x1p-53 - 0.5;
-    const int scale = (int)(next(&state) % 41) - 20;
-    x[i] = ldexp(u, scale);
-  }
 }
 
 /* Rank r's share of n elements split among p ranks. */

@@ -19,6 +19,8 @@
 
 #include <kovrel/kovrel.h>
 
+#include "../example_data.h"
+
 /* Each thread adds the pieces the loop gives it to an accumulator of its
  * own; the accumulators are merged one at a time, in any order. */
 static void exact_omp(const double *x, int32_t n, double *s, double *e) {
@@ -44,23 +46,6 @@ static double plain_omp(const double *x, int32_t n) {
 #pragma omp parallel for schedule(static) reduction(+ : sum)
   for (i = 0; i < n; ++i) sum += x[i];
   return sum;
-}
-
-/* The MPI example's array (examples/mpi/exactsum_mpi.c). */
-static uint64_t next(uint64_t *state) {
-  uint64_t z = (*state += 0x9e3779b97f4a7c15u);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-  return z ^ (z >> 31);
-}
-static void make_array(double *x, int32_t n) {
-  uint64_t state = 20261224;
-  int32_t i;
-  for (i = 0; i < n; ++i) {
-    const double u = (double)(next(&state) >> 11) * 0x1p-53 - 0.5;
-    const int scale = (int)(next(&state) % 41) - 20;
-    x[i] = ldexp(u, scale);
-  }
 }
 
 static int same(double a, double b) { return memcmp(&a, &b, sizeof a) == 0 || (a != a && b != b); }

@@ -39,25 +39,6 @@ kovrel_exact fresh() {
 
 Out whole(const std::vector<double> &x) { return run(&kovrel_exactsum, x); }
 
-// Data over the whole range: huge, tiny, subnormal, zero, both signs, repeats.
-std::vector<double> spread_data(Rng &r, std::size_t n, bool specials) {
-  const std::vector<double> &sp = special_values();
-  std::vector<double> x;
-  for (std::size_t i = 0; i < n; ++i) {
-    const int pick = r.in(1, 100);
-    if (specials && pick <= 2) {
-      x.push_back(sp[r.below(sp.size())]);
-    } else if (pick <= 40) {
-      x.push_back(r.with_exponent(r.in(-1080, 1023)));
-    } else if (pick <= 60 && !x.empty()) {
-      x.push_back(r.chance(50) ? x[r.below(x.size())] : -x[r.below(x.size())]);
-    } else {
-      x.push_back(r.with_exponent(r.in(-30, 30)));
-    }
-  }
-  return x;
-}
-
 // Cut points of x into k pieces at random places (some empty).
 std::vector<std::size_t> cuts(Rng &r, std::size_t n, int k) {
   std::vector<std::size_t> c{0, n};
@@ -97,7 +78,7 @@ TEST(ExactAccumulator, AnySplitAndMergeTreeGivesTheWholeArraysBits) {
   Rng r(seed, "accumulator/splits");
   for (std::size_t n : {0u, 1u, 5u, 100u, 1000u, 4097u, 9000u, 70000u})
     for (int round = 0; round < 4; ++round) {
-      const std::vector<double> x = spread_data(r, n, round == 3);
+      const std::vector<double> x = mixed_array(r, n, round == 3 ? 2 : 0);
       const Out want = whole(x);
       const int k = 1 + r.in(0, 9);
       std::vector<kovrel_exact> accs = pieces_of(r, x, cuts(r, n, k));
@@ -120,7 +101,7 @@ TEST(ExactAccumulator, ExchangeVectorsSummedWordByWordGiveTheMerge) {
   Rng r(seed_from_env(), "accumulator/exchange");
   for (std::size_t n : {0u, 7u, 1000u, 20000u})
     for (int round = 0; round < 4; ++round) {
-      const std::vector<double> x = spread_data(r, n, round == 3);
+      const std::vector<double> x = mixed_array(r, n, round == 3 ? 2 : 0);
       std::vector<kovrel_exact> accs = pieces_of(r, x, cuts(r, n, 1 + r.in(0, 6)));
       std::vector<std::int64_t> total(KOVREL_EXACT_WORDS, 0), w(KOVREL_EXACT_WORDS);
       for (const kovrel_exact &a : accs) {
@@ -218,7 +199,7 @@ TEST(ExactAccumulator, SpecialsAndZeroSignsAcrossPieces) {
 
 TEST(ExactAccumulator, RoundingLeavesItToAddTo) {
   Rng r(seed_from_env(), "accumulator/round");
-  const std::vector<double> x = spread_data(r, 9000, false);
+  const std::vector<double> x = mixed_array(r, 9000, 0);
   kovrel_exact acc = fresh();
   std::size_t done = 0;
   for (std::size_t step : {1u, 3u, 100u, 4096u, 4800u}) {
@@ -272,7 +253,7 @@ Out exactsum_on_a_dirty_stack(const std::vector<double> &x) {
 TEST(ExactAccumulator, GarbageBeforeInitOrOnTheStackChangesNothing) {
   Rng r(seed_from_env(), "accumulator/garbage");
   for (std::size_t n : {3u, 60u, 1000u, 5000u}) {
-    const std::vector<double> x = spread_data(r, n, false);
+    const std::vector<double> x = mixed_array(r, n, 0);
     const Out want = whole(x);
     EXPECT_SAME_OUT(exactsum_on_a_dirty_stack(x), want) << "n = " << n;
     kovrel_exact acc = fresh();

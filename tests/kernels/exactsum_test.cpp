@@ -7,7 +7,10 @@
 // path only, integer accumulators only; the group sums or the large
 // superaccumulator) and a carry pass of the group sums every few additions,
 // so that each way and the carry passes are exercised on the same data: all
-// exact, they must agree with the library bit for bit.
+// exact, they must agree with the library bit for bit. The tests of
+// ExactsumPath run once for each instruction set of the fast path
+// (force_isa); one that this build or this CPU lacks is skipped, with the
+// reason.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,36 +96,82 @@ TEST_P(ExactEdge, MatchesTableByBitsInEveryWay) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ExactEdge, ::testing::ValuesIn(kExactCases), ByName());
 
-// Mixed data: huge, tiny, subnormal and zero elements of both signs, a few
-// repeated values, now and then inf or NaN.
-std::vector<double> mixed(Rng &r, std::size_t n, int special_percent) {
-  const std::vector<double> &sp = special_values();
-  std::vector<double> x;
-  for (std::size_t i = 0; i < n; ++i) {
-    const int pick = r.in(1, 100);
-    if (pick <= special_percent) {
-      x.push_back(sp[r.below(sp.size())]);
-    } else if (pick <= 40) {
-      x.push_back(r.with_exponent(r.in(-1080, 1023)));
-    } else if (pick <= 60 && !x.empty()) {
-      x.push_back(r.chance(50) ? x[r.below(x.size())] : -x[r.below(x.size())]);
-    } else {
-      x.push_back(r.with_exponent(r.in(-30, 30)));
+// The fast path's instruction sets, forced one by one in the test build.
+struct Path {
+  const char *name;
+  exact::Isa isa;
+};
+void PrintTo(const Path &p, std::ostream *os) { *os << p.name; }
+const Path kPaths[] = {{"Baseline", exact::Isa::kBaseline}, {"Avx2", exact::Isa::kAvx2}, {"Avx512", exact::Isa::kAvx512}};
+
+class ExactsumPath : public ::testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (const char *why = exact::force_isa(GetParam().isa)) GTEST_SKIP() << GetParam().name << " not run: " << why;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Isa, ExactsumPath, ::testing::ValuesIn(kPaths), ByName());
+
+// The table of hard cases on this path in every way, as given and with the
+// elements spread over 64 (+0 between them, which changes no sum: a zero sum
+// is +0 whatever the zeros' signs), so that the wide blocks hold them.
+TEST_P(ExactsumPath, MatchesTheExactTableByBitsInEveryWay) {
+  for (const ExactCase &c : kExactCases) {
+    std::vector<double> spread(64, 0.0);
+    for (std::size_t i = 0; i < c.x.size() && c.x.size() <= 16; ++i) spread[4 * i + i % 4] = c.x[i];
+    for (const Variant &v : kVariants) {
+      EXPECT_SAME_OUT(forced(v, c.x), c.want) << c.name << ", " << v.name;
+      if (c.x.size() <= 16) {
+        EXPECT_SAME_OUT(forced(v, spread), c.want) << c.name << " spread, " << v.name;
+      }
     }
   }
-  return x;
 }
 
-// Lengths around the fast path's runs of 4 and epochs (64, 128, ... 1024
-// elements; on short arrays 16, then 1024), the switch to the large
-// superaccumulator (4096).
-TEST(ExactsumWays, AgreeByBitsOnEveryLength) {
+// A wide block that fails the checks goes run by run: an element above the
+// bound (which raises it), one with bits below the second level (which
+// fails its run: the unit there is 2^-84 for these data), and one so far
+// above that the bound is not raised, at every place of three blocks of 16,
+// and the first two together; and an epoch that stops inside
+// a block: the long arrays' epoch of 64 elements from element 48 allows 1
+// failed run, and runs 1 and 2 of its first block fail.
+TEST_P(ExactsumPath, BlocksFailingAtEveryPlace) {
+  Rng r(seed_from_env(), "exactsum/blocks");
+  std::vector<double> calm;
+  for (int i = 0; i < 96; ++i) calm.push_back(r.with_exponent(r.in(-3, -1)));
+  for (int at = 0; at < 48; ++at) {
+    std::vector<double> x = calm;
+    x[static_cast<std::size_t>(at)] = 0x1.8p40;
+    expect_all_ways_agree(x, "raise at " + std::to_string(at));
+    x = calm;
+    x[static_cast<std::size_t>(at)] = 0x1.3p-100;
+    expect_all_ways_agree(x, "low bits at " + std::to_string(at));
+    x[static_cast<std::size_t>(at + 13)] = -0x1p44;
+    expect_all_ways_agree(x, "low bits at " + std::to_string(at) + ", raise 13 later");
+    // An outlier too far above the bound to raise it to (its run one by
+    // one, the bound kept), and its negative 29 later.
+    x = calm;
+    x[static_cast<std::size_t>(at)] = 0x1.8p900;
+    x[static_cast<std::size_t>(at + 29)] = -0x1.8p900;
+    expect_all_ways_agree(x, "outliers at " + std::to_string(at) + " and 29 later");
+  }
+  std::vector<double> x(512);
+  for (double &v : x) v = r.with_exponent(r.in(-3, -1));
+  x[53] = x[57] = 0x1p-100;
+  expect_all_ways_agree(x, "epoch failing inside a block");
+}
+
+// Lengths around the fast path's runs of 4, its blocks (8 elements on AVX2,
+// 16 on AVX-512) and epochs (64, 128, ... 1024 elements; on short arrays 16,
+// then 1024), the switch to the large superaccumulator (4096).
+TEST_P(ExactsumPath, WaysAgreeByBitsOnEveryLength) {
   Rng r(seed_from_env(), "exactsum/ways");
-  const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 63, 64, 65, 68, 191, 192, 193, 1023, 1024, 1025,
-                         1040, 1041, 4095, 4096, 4097, 4101, 9000};
+  const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 12, 15, 16, 17, 20, 24, 28, 31, 32, 36, 63, 64, 65, 68,
+                         191, 192, 193, 1023, 1024, 1025, 1040, 1041, 4095, 4096, 4097, 4101, 9000};
   for (int n : lengths)
     for (int special : {0, 0, 1}) {
-      expect_all_ways_agree(mixed(r, static_cast<std::size_t>(n), special),
+      expect_all_ways_agree(mixed_array(r, static_cast<std::size_t>(n), special),
                             "n = " + std::to_string(n) + ", specials " + std::to_string(special) + "%");
     }
   // Calm data that the fast path takes whole, with one element far out.
@@ -136,14 +185,12 @@ TEST(ExactsumWays, AgreeByBitsOnEveryLength) {
   }
 }
 
-TEST(ExactsumWays, AgreeOnTheSampleSets) {
+TEST_P(ExactsumPath, WaysAgreeOnTheSampleSets) {
   for (const ArraySet &set : array_sets(seed_from_env()))
     for (std::size_t i = 0; i < set.arrays.size(); i += 7)
       expect_all_ways_agree(set.arrays[i], set.name + " #" + std::to_string(i));
 }
 
-// The result depends on the multiset only: shuffles and the reversal of one
-// array give the same bits, for short and long arrays.
 // The fast path raises its bound inside an epoch that itself started from a
 // raised bound, and takes the raising run whole: the runs after it must be
 // split against the new constants. 12 zeros and four ones make the first
@@ -152,7 +199,7 @@ TEST(ExactsumWays, AgreeOnTheSampleSets) {
 // lies below the old bound but has bits below the new unit of the first
 // level (2^-12): split against the old constants its part 1 + 2^-30 would
 // be added to 2^40 and lose 2^-30. Exact: 2^40 + 20 + 2^-28.
-TEST(ExactsumFastPath, RaiseInsideAnEpochThatStartedRaised) {
+TEST_P(ExactsumPath, RaiseInsideAnEpochThatStartedRaised) {
   std::vector<double> x(12, 0.0);
   for (int i = 0; i < 8; ++i) x.push_back(1.0);
   for (double v : {0x1p40, 0.0, 0.0, 0.0}) x.push_back(v);
@@ -163,12 +210,14 @@ TEST(ExactsumFastPath, RaiseInsideAnEpochThatStartedRaised) {
   for (const Variant &v : kVariants) EXPECT_SAME_OUT(forced(v, x), want) << v.name;
 }
 
+// The result depends on the multiset only: shuffles and the reversal of one
+// array give the same bits, for short and long arrays.
 TEST(ExactsumOrder, AnyPermutationGivesTheSameBits) {
   Rng r(seed_from_env(), "exactsum/order");
   std::mt19937_64 shuffler(seed_from_env());
   for (std::size_t n : {5u, 100u, 1000u, 5000u, 70000u})
     for (int special : {0, 1}) {
-      std::vector<double> x = mixed(r, n, special);
+      std::vector<double> x = mixed_array(r, n, special);
       const Out want = exact(x);
       std::reverse(x.begin(), x.end());
       EXPECT_SAME_OUT(exact(x), want) << "reversed, n = " << n;
@@ -246,15 +295,16 @@ TEST(ExactsumLimits, IntegerAccumulatorsTakeTheirLargestPieces) {
 
 // The array ends right before a trap page and is read-only during the call,
 // with NaN before it: exactly x[0 .. n-1] are read, and none written, on every
-// way through the code.
+// way through the code (n = 21, 25, 1045: the last runs of an epoch, fewer
+// than a wide block, loaded under a mask that stops at the array's end).
 TEST(ExactsumAccess, ReadsExactlyTheElementsAndWritesNone) {
   GuardedDoubles guard(9000);
   Rng r(seed_from_env(), "exactsum/access");
-  for (std::int32_t n : {1, 3, 4, 5, 67, 1027, 4097, 9000}) {
+  for (std::int32_t n : {1, 3, 4, 5, 21, 25, 67, 1027, 1045, 4097, 9000}) {
     guard.set_writable(true);
     for (double *p = guard.data(); p != guard.end(); ++p) *p = kNaN;
     double *const x = guard.end() - n;
-    std::vector<double> plain = mixed(r, static_cast<std::size_t>(n), 0);
+    std::vector<double> plain = mixed_array(r, static_cast<std::size_t>(n), 0);
     std::copy(plain.begin(), plain.end(), x);
     guard.set_writable(false);
     const Out want = exact(plain);

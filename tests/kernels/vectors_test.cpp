@@ -2,6 +2,11 @@
 // support/vectors.hpp) made by a build with MPFR. Needs no MPFR itself, so
 // it also runs where MPFR is not available.
 //   kovrel_vector_tests [gtest flags] <vector file>
+// With KOVREL_ISA=avx2 or avx512 in the environment (the cap on the exact
+// sum's instruction set), every test is skipped, with the reason, on a CPU
+// without that set: the library would run a narrower one.
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -28,7 +33,27 @@ class OracleVectors : public ::testing::Test {
     }
     vectors::read(in, pairs_, sums_, error_);
   }
-  void SetUp() override { ASSERT_TRUE(error_.empty()) << g_path << ": " << error_; }
+  void SetUp() override {
+    if (const char *why = cpu_lacks_capped_isa()) GTEST_SKIP() << why;
+    ASSERT_TRUE(error_.empty()) << g_path << ": " << error_;
+  }
+
+  // Why the CPU cannot run the set that KOVREL_ISA names, by the CPU's own
+  // report (the compiler's reading of cpuid and of the registers the
+  // system saves): null if it can, or if no such set is named.
+  static const char *cpu_lacks_capped_isa() {
+    const char *isa = std::getenv("KOVREL_ISA");
+    if (!isa) return nullptr;
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (!std::strcmp(isa, "avx2") && !__builtin_cpu_supports("avx2")) return "KOVREL_ISA=avx2: the CPU has no AVX2";
+    if (!std::strcmp(isa, "avx512") &&
+        !(__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")))
+      return "KOVREL_ISA=avx512: the CPU lacks one of AVX-512 F, DQ, BW, VL";
+#endif
+    return nullptr;
+  }
 
   static std::vector<vectors::PairRecord> pairs_;
   static std::vector<vectors::SumRecord> sums_;

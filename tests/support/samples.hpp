@@ -111,6 +111,27 @@ struct PairSet {
   std::string name;
   std::vector<std::pair<double, double>> pairs;
 };
+// Mixed data: huge, tiny, subnormal and zero elements of both signs (40%
+// over the whole range), a few repeated values of either sign (20%), the
+// rest within 2^+-30, and special_percent of inf or NaN.
+inline std::vector<double> mixed_array(Rng &r, std::size_t n, int special_percent) {
+  const std::vector<double> &sp = special_values();
+  std::vector<double> x;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int pick = r.in(1, 100);
+    if (pick <= special_percent) {
+      x.push_back(sp[r.below(sp.size())]);
+    } else if (pick <= 40) {
+      x.push_back(r.with_exponent(r.in(-1080, 1023)));
+    } else if (pick <= 60 && !x.empty()) {
+      x.push_back(r.chance(50) ? x[r.below(x.size())] : -x[r.below(x.size())]);
+    } else {
+      x.push_back(r.with_exponent(r.in(-30, 30)));
+    }
+  }
+  return x;
+}
+
 struct ArraySet {
   std::string name;
   std::vector<std::vector<double>> arrays;

@@ -11,7 +11,7 @@ find_program(KOVREL_XVFB_RUN xvfb-run DOC "Runs the full host on a virtual displ
 file(GLOB help_pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/help/en_US/*.xml)
 set(KOVREL_HELP_PAGES ${help_pages})
 # The plot sized for the help browser (700 px wide), shown on the overview;
-# the full one (1800 px) lies in the tree's doc/ (../CMakeLists.txt).
+# the full one (2560 px) lies in the tree's doc/ (../CMakeLists.txt).
 set(help_images ${PROJECT_SOURCE_DIR}/docs/accuracy-help.png)
 set(help_work ${CMAKE_CURRENT_BINARY_DIR}/help-build)
 set(KOVREL_HELP_JAR ${tree}/jar/scilab_en_US_help.jar)

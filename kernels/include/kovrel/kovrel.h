@@ -1,10 +1,13 @@
 /*
- * kovrel: error-free transformations, compensated summation and the exact
- * sum in strict binary64 (IEEE 754 double, round to nearest, ties to even).
+ * kovrel: error-free transformations, compensated summation, and the exact
+ * sum and dot product with an accumulator to build on, in strict binary64
+ * (IEEE 754 double, round to nearest, ties to even).
  *
- * Plain C; usable from C and C++. Every function is pure and reentrant:
- * no state, no allocation, nothing checked, nothing reported. Results are
- * identical bit for bit on every supported build.
+ * Plain C; usable from C and C++. Every function is reentrant: no
+ * allocation, nothing checked, nothing reported, and no state but the
+ * instruction set the exact sum picks at its first call (from the CPU and
+ * KOVREL_ISA; the same for every call after, and no result depends on it).
+ * Results are identical bit for bit on every supported build.
  *
  * Infinities, NaNs and overflow get no special treatment: each operation of
  * a method follows the IEEE rules, and an error term taken from an infinite
@@ -108,11 +111,12 @@ KOVREL_API void kovrel_exactsum(const double *x, int32_t n, double *s, double *e
  *
  * sizeof(kovrel_exact) == KOVREL_EXACT_SIZE (2304 bytes) on every build,
  * aligned as uint64_t. Stack: a call of this header takes at most
- * KOVREL_STACK_MOST bytes of stack (arrays of up to 4096 elements well under
- * 4 KiB; longer ones take a table of 64 KiB for the length of the call).
+ * KOVREL_STACK_MOST (80 KiB) of the caller's stack: kovrel_exactsum of up
+ * to 4096 elements under 4 KiB, the exact dot product's blocks about 21 KiB,
+ * longer arrays a table of 64 KiB for the length of the call.
  */
 #define KOVREL_EXACT_SIZE 2304
-#define KOVREL_STACK_MOST 73728
+#define KOVREL_STACK_MOST 81920
 
 typedef struct kovrel_exact {
   uint64_t opaque_[KOVREL_EXACT_SIZE / 8]; /* no field of it is part of the interface */

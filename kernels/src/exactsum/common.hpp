@@ -38,8 +38,26 @@
 #  define KOVREL_COLD
 #endif
 
-namespace kovrel {
-namespace exact {
+// The exact sum's code is compiled for the baseline and once more in each
+// translation unit of a wide instruction set (fast_avx2.cpp,
+// fast_avx512.cpp), with that set's flags. Each such unit names an inline
+// namespace of its own before it includes these headers, so that an inline
+// function it compiled with the wider instructions and left out of line
+// never stands in for the baseline's copy at link time (one definition per
+// name). What the units share crosses between them by C types (isa.hpp).
+#if !defined(KOVREL_ISA_NAMESPACE)
+#  define KOVREL_ISA_NAMESPACE baseline
+#endif
+#define KOVREL_EXACT_BEGIN \
+  namespace kovrel {       \
+  namespace exact {        \
+  inline namespace KOVREL_ISA_NAMESPACE {
+#define KOVREL_EXACT_END \
+  }                      \
+  }                      \
+  }
+
+KOVREL_EXACT_BEGIN
 
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
@@ -94,7 +112,6 @@ inline void prefetch_ahead(const double *x) {
 #endif
 }
 
-}  // namespace exact
-}  // namespace kovrel
+KOVREL_EXACT_END
 
 #endif  // KOVREL_EXACTSUM_COMMON_HPP

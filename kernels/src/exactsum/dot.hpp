@@ -25,9 +25,7 @@
 
 #include "dot_isa.hpp"
 #include "group_sums.hpp"
-
-#include <cstdlib>
-#include <cstring>
+#include "isa.hpp"
 
 namespace kovrel {
 namespace exact {
@@ -120,6 +118,18 @@ inline __m128d product_errors(__m128d a, __m128d b, __m128d pr) {
 }
 #endif
 
+// One pair: Dekker's p and t appended at p[m], t[m] if it is safe (m + 1
+// returned), else its product into acc the exact integer way (m returned).
+inline std::int32_t take_pair(GroupSums &acc, double x, double y, double *p, double *t, std::int32_t m) {
+  const u64 a = bits_of(x), b = bits_of(y);
+  if (!safe_pair(a, b)) {
+    add_product_exact(acc, a, b);
+    return m;
+  }
+  two_product(x, y, p + m, t + m);
+  return m + 1;
+}
+
 // Given pairs x[0 .. n-1], y[0 .. n-1] (n <= kDotBlock), writes Dekker's
 // p and t of the safe pairs to p[0 .. m-1], t[0 .. m-1] and returns m; the
 // other pairs go into acc the exact integer way. Each x and y read once.
@@ -141,42 +151,27 @@ inline std::int32_t split_products(GroupSums &acc, const double *x, const double
       m += 4;
       continue;
     }
-    for (int k = 0; k < 4; ++k) {
-      const u64 a = bits_of(x[i + k]), b = bits_of(y[i + k]);
-      if (safe_pair(a, b)) {
-        two_product(x[i + k], y[i + k], p + m, t + m);
-        ++m;
-      } else {
-        add_product_exact(acc, a, b);
-      }
-    }
+    for (int k = 0; k < 4; ++k) m = take_pair(acc, x[i + k], y[i + k], p, t, m);
   }
 #endif
-  for (; i < n; ++i) {
-    const u64 a = bits_of(x[i]), b = bits_of(y[i]);
-    if (safe_pair(a, b)) {
-      two_product(x[i], y[i], p + m, t + m);
-      ++m;
-    } else {
-      add_product_exact(acc, a, b);
-    }
-  }
+  for (; i < n; ++i) m = take_pair(acc, x[i], y[i], p, t, m);
   return m;
 }
 
 #if KOVREL_DOT_FMA
-// Whether the products take products_fma(): the CPU has AVX2 and FMA (and
-// the system keeps their registers: __builtin_cpu_supports checks), and
-// KOVREL_ISA in the environment, if set to sse2, does not cap it. Decided
-// once; threads that race here find the same answer.
+// Whether the products take products_fma(): the fast path picked is a wide
+// one (isa.hpp: the CPU has AVX2 or AVX-512, the system keeps their
+// registers, KOVREL_ISA allows it) and the CPU has FMA. Decided at each
+// block from the pick, which is made once; the FMA test once too (threads
+// that race there find the same answer).
 inline bool products_by_fma() {
-  static int decided = -1;  // no guarded static: the library has no C++ run time
-  int v = __atomic_load_n(&decided, __ATOMIC_RELAXED);
+  if (fast_epoch_picked() == kFastEpochBaseline) return false;
+  static int fma = -1;  // no guarded static: the library has no C++ run time
+  int v = __atomic_load_n(&fma, __ATOMIC_RELAXED);
   if (v < 0) {
     __builtin_cpu_init();
-    const char *cap = std::getenv("KOVREL_ISA");
-    v = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && !(cap && std::strcmp(cap, "sse2") == 0);
-    __atomic_store_n(&decided, v, __ATOMIC_RELAXED);
+    v = __builtin_cpu_supports("fma") ? 1 : 0;
+    __atomic_store_n(&fma, v, __ATOMIC_RELAXED);
   }
   return v != 0;
 }
@@ -190,16 +185,7 @@ inline std::int32_t split_products_best(GroupSums &acc, const double *x, const d
   if (products_by_fma()) {
     std::int32_t rest[kDotBlock], rests = 0;
     std::int32_t m = products_fma(x, y, n, p, t, rest, &rests);
-    for (std::int32_t k = 0; k < rests; ++k) {
-      const std::int32_t i = rest[k];
-      const u64 a = bits_of(x[i]), b = bits_of(y[i]);
-      if (safe_pair(a, b)) {
-        two_product(x[i], y[i], p + m, t + m);
-        ++m;
-      } else {
-        add_product_exact(acc, a, b);
-      }
-    }
+    for (std::int32_t k = 0; k < rests; ++k) m = take_pair(acc, x[rest[k]], y[rest[k]], p, t, m);
     return m;
   }
 #endif

@@ -46,8 +46,11 @@ KOVREL_TARGET_FMA std::int32_t products_fma(const double *x, const double *y, st
     if (_mm256_movemask_pd(_mm256_and_pd(safe4(a0, b0, p0), safe4(a1, b1, p1))) == 15) {
       _mm256_storeu_pd(p + m, p0);
       _mm256_storeu_pd(p + m + 4, p1);
-      _mm256_storeu_pd(t + m, _mm256_fmsub_pd(a0, b0, p0));
-      _mm256_storeu_pd(t + m + 4, _mm256_fmsub_pd(a1, b1, p1));
+      // fma(x, y, -p), -p by its sign bit: Clang's fmsub negates by an
+      // fneg that takes the command line's flags whatever the pragmas.
+      const __m256d sign = _mm256_set1_pd(-0.0);
+      _mm256_storeu_pd(t + m, _mm256_fmadd_pd(a0, b0, _mm256_xor_pd(p0, sign)));
+      _mm256_storeu_pd(t + m + 4, _mm256_fmadd_pd(a1, b1, _mm256_xor_pd(p1, sign)));
       m += 8;
       continue;
     }

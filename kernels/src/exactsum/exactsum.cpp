@@ -10,7 +10,9 @@
 // elements nor any split of them into pieces:
 //  - the fast path (fast_path.hpp): runs of 4 elements split error-free
 //    against two extraction constants into parts whose sums in double are
-//    exact; what fails its checks is added alone;
+//    exact; what fails its checks is added alone; on the widest registers
+//    that the CPU has and KOVREL_ISA allows, picked at the first call
+//    (isa.hpp), all of which add the same value;
 //  - where the fast path keeps failing (exponents spread far apart), for a
 //    while the elements go straight into integer sums: for arrays of up to
 //    4096 elements the group sums themselves (direct.hpp), for longer ones
@@ -28,6 +30,7 @@
 #include "dot.hpp"
 #include "fast_path.hpp"
 #include "group_sums.hpp"
+#include "isa.hpp"
 #include "large.hpp"
 #include "rounding.hpp"
 #include "tiny.hpp"
@@ -38,22 +41,28 @@ namespace kovrel {
 namespace exact {
 namespace {
 
-// Whether the first run of a try, p[0 .. 3], is sure to fail: a nonzero
+// The first run of a try, p[0 .. 3]. Whether it is sure to fail: a nonzero
 // normal element kSpread or more exponent fields below the largest one lies
 // below the unit 2^(M + 2k - 105) of the second level (M = the largest one's
 // exponent + 1 + kHeadroom), so it is no multiple of it. (Where M is raised
 // to kMinM no normal element lies that far below; inf and NaN fail anyway.)
 // Such a try is skipped: its outcome is known, and making it costs more.
+// Else the bound m is raised as the run's failure would raise it (where its
+// largest finite element is at least 2^m: to that element's M), so that
+// the try does not start with a failed run; no value depends on the bound.
 constexpr unsigned kSpread = 105 - kHeadroom - 2 * kLog2Epoch;
-inline bool sure_to_fail(const double *p) {
-  unsigned lo = kFieldMask, hi = 0;
+inline bool sure_to_fail(const double *p, Way way, int &m) {
+  unsigned lo = kFieldMask, hi = 0, top = 0;
   for (int k = 0; k < 4; ++k) {
     const unsigned e = exponent_field(bits_of(p[k]));
     if (e == 0) continue;  // zeros pass, subnormals are left to the try
     lo = e < lo ? e : lo;
     hi = e > hi ? e : hi;
+    top = e > top && e != kFieldMask ? e : top;
   }
-  return hi >= lo + kSpread;
+  if (way == Way::kAdaptive && hi >= lo + kSpread) return true;
+  if (top != 0 && static_cast<int>(top) - 1023 >= m) m = static_cast<int>(top) - 1023 + 1 + kHeadroom;
+  return false;
 }
 
 // Given x[0 .. n-1], adds them to acc exactly: epochs on the fast path,
@@ -67,7 +76,9 @@ inline bool sure_to_fail(const double *p) {
 template <class Direct>
 inline void add_adaptive(GroupSums &acc, const double *x, std::int32_t n, Way way, std::int32_t first_stretch,
                          bool leap, Direct direct) {
-  Extractor ex(acc);
+  const FastEpoch fast = fast_epoch_picked();  // isa.hpp
+  kovrel_exact *const held = reinterpret_cast<kovrel_exact *>(&acc);
+  int m = kMinM;  // the fast path's bound, from epoch to epoch
   std::int32_t i = 0, epoch = way == Way::kDirectOnly ? 0 : kFirstEpoch, stretch = first_stretch;
   while (n - i >= 4) {
     if (epoch == 0) {  // integer accumulators only
@@ -75,8 +86,8 @@ inline void add_adaptive(GroupSums &acc, const double *x, std::int32_t n, Way wa
       return;
     }
     const std::int32_t len = n - i >= epoch ? epoch : (n - i) & ~std::int32_t{3};
-    const bool skip = epoch == kFirstEpoch && way == Way::kAdaptive && sure_to_fail(x + i);
-    const auto done = skip ? Extractor::Outcome{0, true} : ex.run(x + i, len / 4);
+    const bool skip = epoch == kFirstEpoch && sure_to_fail(x + i, way, m);
+    const auto done = skip ? FastOutcome{0, true} : fast(held, &m, x + i, len / 4);
     i += 4 * done.runs;
     if (done.failing && way == Way::kAdaptive) {
       const std::int32_t d = n - i < stretch ? n - i : stretch;
@@ -121,6 +132,8 @@ inline void add(GroupSums &acc, const double *x, std::int32_t n, Way way, Route 
     add_short(acc, x, n, way);
   }
 }
+
+#if !defined(KOVREL_EXACTSUM_TESTING)  // the entry points' own helpers
 inline Route route_for(std::int32_t n) { return n >= kLongFrom ? Route::kLarge : Route::kGroupSums; }
 
 // The exact products x[i] y[i] into acc (dot.hpp): a block at a time, the
@@ -136,6 +149,7 @@ inline void add_products(GroupSums &acc, const double *x, const double *y, std::
     add_short(acc, t, m, Way::kAdaptive);
   }
 }
+#endif
 
 // The caller's kovrel_exact is the group sums: every member a 64-bit word.
 static_assert(sizeof(GroupSums) <= sizeof(kovrel_exact), "the accumulator fits kovrel_exact");
@@ -143,7 +157,9 @@ static_assert(alignof(GroupSums) <= alignof(kovrel_exact), "and its alignment");
 static_assert(sizeof(kovrel_exact) == KOVREL_EXACT_SIZE, "kovrel_exact has its documented size");
 static_assert(kExchangeWords == KOVREL_EXACT_WORDS, "the exchange form has its documented length");
 inline GroupSums &sums_of(kovrel_exact *acc) { return *reinterpret_cast<GroupSums *>(acc); }
+#if !defined(KOVREL_EXACTSUM_TESTING)
 inline const GroupSums &sums_of(const kovrel_exact *acc) { return *reinterpret_cast<const GroupSums *>(acc); }
+#endif
 
 }  // namespace
 

@@ -2,12 +2,10 @@
 #define KOVREL_EXACTSUM_FAST_PATH_HPP
 
 #include "group_sums.hpp"
+#include "isa.hpp"
 #include "tuning.hpp"
 
-#include <initializer_list>
-
-namespace kovrel {
-namespace exact {
+KOVREL_EXACT_BEGIN
 
 // The fast path: error-free extraction against a bound 2^M on the elements
 // [3, Alg. 3.2 (ExtractScalar) and Lemma 3.3].
@@ -31,153 +29,286 @@ namespace exact {
 constexpr int kHeadroom = 1;  // M = exponent of the largest element + 1 + this
 constexpr int kMinM = -1022 + 53 - 2 * kLog2Epoch;
 constexpr int kMaxM = 1023 - kLog2Epoch;
+// Elements more than this many binades below 2^M lie below the unit
+// 2^(M + 2k - 105) of the second level (less the headroom).
+constexpr int kFarAbove = 105 - kHeadroom - 2 * kLog2Epoch;
 
 inline double pow2(int e) { return from_bits(static_cast<u64>(e + 1023) << 52); }  // normal e only
 
+// The vector operations of the fast path, one set per instruction set: a
+// type V with
+//   vec, kLanes            a register of kLanes doubles;
+//   load, splat, add, sub  IEEE operations lane by lane;
+//   limit_t, make_limit(m) the bound 2^M in the form its check takes;
+//   fails(a, b, r1a, q2a, r1b, q2b, limit)
+//                          whether any lane of a, b is at least 2^M in
+//                          magnitude (inf, NaN included) or has r1 != q2
+//                          (true on NaN): conservative, and the bound check
+//                          free of floating-point operations, so that no
+//                          compiler option can change it;
+//   sum_lanes(v)           the lanes' sum, in some grouping: exact for the
+//                          parts, which add exactly in any grouping;
+//   load_first(p, c)       (wide V) p[0 .. c-1] in the first c lanes, +0
+//                          in the others, nothing read past p[c - 1].
+// The baseline set below (SSE2, or the portable twin); the wide ones in
+// fast_avx2.cpp and fast_avx512.cpp.
 #if KOVREL_SSE2
-using vec = __m128d;
-inline vec vload(const double *p) { return _mm_loadu_pd(p); }
-inline vec vsplat(double v) { return _mm_set1_pd(v); }
-inline vec vadd(vec a, vec b) { return _mm_add_pd(a, b); }
-inline vec vsub(vec a, vec b) { return _mm_sub_pd(a, b); }
-inline vec vabs(vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
-inline vec vor(vec a, vec b) { return _mm_or_pd(a, b); }
-inline vec vne(vec a, vec b) { return _mm_cmpneq_pd(a, b); }  // true on NaN
-inline bool vany(vec m) { return _mm_movemask_pd(m) != 0; }
-inline double vlo(vec a) { return _mm_cvtsd_f64(a); }
-inline double vhi(vec a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
-// The bound check of two magnitudes per lane, on their top 16 bits (sign,
-// exponent, 4 fraction bits) as integers: every |x| < 2^M passes, and from
-// 2^M up (inf, NaN) nothing does. Conservative, and free of floating-point
-// operations, so that no compiler option can change it.
-using limit_t = __m128i;
-inline limit_t make_limit(int m) {
-  return _mm_set1_epi16(static_cast<short>(m > kMaxM ? -1 : ((m + 1023) << 4) - 1));
-}
-inline vec lanes_above(vec aa, vec ab, limit_t limit) {
-  const __m128i top = _mm_max_epi16(_mm_castpd_si128(aa), _mm_castpd_si128(ab));
-  return _mm_castsi128_pd(_mm_cmpgt_epi16(top, limit));  // the top word decides the lane
-}
+struct Sse2 {
+  using vec = __m128d;
+  static constexpr int kLanes = 2;
+  static vec load(const double *p) { return _mm_loadu_pd(p); }
+  static vec splat(double v) { return _mm_set1_pd(v); }
+  static vec add(vec a, vec b) { return _mm_add_pd(a, b); }
+  static vec sub(vec a, vec b) { return _mm_sub_pd(a, b); }
+  // The check of two magnitudes per lane on their top 16 bits (sign,
+  // exponent, 4 fraction bits) as integers: every |x| < 2^M passes, and from
+  // 2^M up (inf, NaN) nothing does.
+  using limit_t = __m128i;
+  static limit_t make_limit(int m) {
+    return _mm_set1_epi16(static_cast<short>(m > kMaxM ? -1 : ((m + 1023) << 4) - 1));
+  }
+  static bool fails(vec a, vec b, vec r1a, vec q2a, vec r1b, vec q2b, limit_t limit) {
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128i top = _mm_max_epi16(_mm_castpd_si128(_mm_andnot_pd(sign, a)), _mm_castpd_si128(_mm_andnot_pd(sign, b)));
+    const __m128d high = _mm_castsi128_pd(_mm_cmpgt_epi16(top, limit));  // the top word decides the lane
+    return _mm_movemask_pd(_mm_or_pd(high, _mm_or_pd(_mm_cmpneq_pd(r1a, q2a), _mm_cmpneq_pd(r1b, q2b)))) != 0;
+  }
+  static double sum_lanes(vec v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+#  if defined(__i386__) && defined(__GNUC__) && !defined(__AVX__)
+  // 32-bit x86 has 8 vector registers: the constants s1, s2 and the sums
+  // t1, t2 take four, and the compiler's schedule of take() for the rest
+  // kept sums and parts on the stack. Written out, one run fits in the four
+  // left (x0 .. x3): a's parts first, its check folded into a general
+  // register, then b's, the bound check on reloaded elements last; SSE2's
+  // arithmetic on memory wants it aligned, so the elements come by movupd
+  // and the constants from aligned memory. The same operations as take(),
+  // on the same values: the parts exactly as there.
+  static constexpr bool kRunInAsm = true;
+  static bool take_run(const double *x, vec s1, vec s2, const limit_t &limit, vec &t1, vec &t2) {
+    alignas(16) static const u64 kMagnitude[2] = {~kSignBit, ~kSignBit};
+    vec x0, x1, x2, x3;
+    unsigned m, k;
+    __asm__(
+        "movupd (%[p]), %[x1]\n\t"       // a
+        "movapd %[s1], %[x0]\n\t"
+        "addpd %[x1], %[x0]\n\t"
+        "subpd %[s1], %[x0]\n\t"         // q1a
+        "subpd %[x0], %[x1]\n\t"         // r1a
+        "movapd %[s2], %[x2]\n\t"
+        "addpd %[x1], %[x2]\n\t"
+        "subpd %[s2], %[x2]\n\t"         // q2a
+        "cmpneqpd %[x2], %[x1]\n\t"
+        "movmskpd %[x1], %[m]\n\t"
+        "movupd 16(%[p]), %[x3]\n\t"     // b
+        "movapd %[s1], %[x1]\n\t"
+        "addpd %[x3], %[x1]\n\t"
+        "subpd %[s1], %[x1]\n\t"         // q1b
+        "addpd %[x1], %[x0]\n\t"         // q1a + q1b
+        "subpd %[x1], %[x3]\n\t"         // r1b
+        "movapd %[s2], %[x1]\n\t"
+        "addpd %[x3], %[x1]\n\t"
+        "subpd %[s2], %[x1]\n\t"         // q2b
+        "addpd %[x1], %[x2]\n\t"         // q2a + q2b
+        "cmpneqpd %[x1], %[x3]\n\t"
+        "movmskpd %[x3], %[k]\n\t"
+        "or %[k], %[m]\n\t"
+        "movupd (%[p]), %[x1]\n\t"
+        "movupd 16(%[p]), %[x3]\n\t"
+        "andpd %[mag], %[x1]\n\t"        // |a|, |b|
+        "andpd %[mag], %[x3]\n\t"
+        "pmaxsw %[x3], %[x1]\n\t"
+        "pcmpgtw %[limit], %[x1]\n\t"    // the top word decides the lane
+        "movmskpd %[x1], %[k]\n\t"
+        "or %[k], %[m]\n\t"
+        : [x0] "=&x"(x0), [x1] "=&x"(x1), [x2] "=&x"(x2), [x3] "=&x"(x3), [m] "=&r"(m), [k] "=&r"(k)
+        : [p] "r"(x), [s1] "x"(s1), [s2] "x"(s2), [mag] "m"(kMagnitude), [limit] "m"(limit), "m"(*(const double(*)[4])x));
+    if (m) return false;
+    t1 = _mm_add_pd(t1, x0);
+    t2 = _mm_add_pd(t2, x2);
+    return true;
+  }
+#  else
+  static constexpr bool kRunInAsm = false;
+#  endif
+};
+using Baseline = Sse2;
 #else
 // The portable twin: the same IEEE operations lane by lane.
-struct vec {
-  double lo, hi;
+struct Portable {
+  struct vec {
+    double lo, hi;
+  };
+  static constexpr int kLanes = 2;
+  static vec load(const double *p) { return vec{p[0], p[1]}; }
+  static vec splat(double v) { return vec{v, v}; }
+  static vec add(vec a, vec b) { return vec{a.lo + b.lo, a.hi + b.hi}; }
+  static vec sub(vec a, vec b) { return vec{a.lo - b.lo, a.hi - b.hi}; }
+  // The magnitudes' bits against those of 2^M, as integers.
+  using limit_t = u64;
+  static limit_t make_limit(int m) { return m > kMaxM ? 0 : static_cast<u64>(m + 1023) << 52; }
+  static unsigned at_least(double v, limit_t limit) { return (bits_of(v) & ~kSignBit) >= limit; }
+  static unsigned ne(double a, double b) { return a != b; }
+  static bool fails(vec a, vec b, vec r1a, vec q2a, vec r1b, vec q2b, limit_t limit) {
+    const unsigned high = at_least(a.lo, limit) | at_least(a.hi, limit) | at_least(b.lo, limit) | at_least(b.hi, limit);
+    return (high | ne(r1a.lo, q2a.lo) | ne(r1a.hi, q2a.hi) | ne(r1b.lo, q2b.lo) | ne(r1b.hi, q2b.hi)) != 0;
+  }
+  static double sum_lanes(vec v) { return v.lo + v.hi; }
+  static constexpr bool kRunInAsm = false;
 };
-inline vec vload(const double *p) { return vec{p[0], p[1]}; }
-inline vec vsplat(double v) { return vec{v, v}; }
-inline vec vadd(vec a, vec b) { return vec{a.lo + b.lo, a.hi + b.hi}; }
-inline vec vsub(vec a, vec b) { return vec{a.lo - b.lo, a.hi - b.hi}; }
-inline double abs1(double v) { return from_bits(bits_of(v) & ~kSignBit); }
-inline vec vabs(vec a) { return vec{abs1(a.lo), abs1(a.hi)}; }
-inline vec vor(vec a, vec b) {
-  return vec{from_bits(bits_of(a.lo) | bits_of(b.lo)), from_bits(bits_of(a.hi) | bits_of(b.hi))};
-}
-inline double flag(bool t) { return from_bits(t ? ~u64{0} : 0); }
-inline vec vnot_le(vec a, vec b) { return vec{flag(!(a.lo <= b.lo)), flag(!(a.hi <= b.hi))}; }
-inline vec vne(vec a, vec b) { return vec{flag(a.lo != b.lo), flag(a.hi != b.hi)}; }
-inline bool vany(vec m) { return (bits_of(m.lo) | bits_of(m.hi)) != 0; }
-inline double vlo(vec a) { return a.lo; }
-inline double vhi(vec a) { return a.hi; }
-// The bound check of two magnitudes per lane: above 2^M, or NaN.
-using limit_t = double;
-inline limit_t make_limit(int m) { return m > kMaxM ? -1.0 : pow2(m); }
-inline vec lanes_above(vec aa, vec ab, limit_t limit) {
-  return vor(vnot_le(aa, vsplat(limit)), vnot_le(ab, vsplat(limit)));
-}
+using Baseline = Portable;
 #endif
 
 // The fast path over epochs of runs of four, its parts flushed into the
-// group sums acc.
+// group sums acc, on the registers of V: blocks of 2 V::kLanes elements
+// (V::kLanes / 2 runs) are checked at once. A block that fails the checks
+// goes run by run on the baseline's registers (wide V), where each run that
+// fails again is taken as the baseline takes it: so every V counts the same
+// failed runs, and stops an epoch at the same place but within a block.
+// The bound M is the caller's, from epoch to epoch of one call.
+template <class V>
 class Extractor {
  public:
-  explicit Extractor(GroupSums &acc) : acc_(acc) { set_bound(kMinM); }
+  using vec = typename V::vec;
+  static constexpr int kBlockRuns = V::kLanes / 2;
 
-  // One epoch: x[0 .. 4 runs - 1], runs <= kEpoch / 4. The runs of 4 that fail
-  // the checks go into the fixed-point sum one by one; once more than 1 in 16
-  // of the epoch's runs have failed, it stops there. The sums are flushed at
-  // the end.
-  struct Outcome {
-    std::int32_t runs;  // runs taken: all of them, or fewer if the epoch failed
-    bool failing;  // more than 1 run in 16 failed
-  };
-  // Out of line: inlined into the caller, GCC keeps the sums on the stack.
-#if defined(__GNUC__)
-  __attribute__((noinline))
-#endif
-  Outcome run(const double *x, std::int32_t runs) {
-    // At most 4 additions a run, and 2 for each flush: one a run at most
-    // (after a raise), and one at the end.
-    acc_.reserve(6 * static_cast<u64>(runs) + 2);
+  Extractor(GroupSums &acc, int m) : acc_(acc) { set_bound(m); }
+  int bound() const { return m_; }
+
+  // One epoch: x[0 .. 4 runs - 1], runs <= kEpoch / 4. The runs of 4 that
+  // fail the checks go into the fixed-point sum one by one; once more than
+  // 1 in 16 of the epoch's runs have failed, it stops there (and M falls to
+  // kMinM: the next epoch starts low and rises to its first run). The sums
+  // are flushed at the end.
+  FastOutcome run(const double *x, std::int32_t runs) {
+    std::int32_t failed = 0;
     const std::int32_t most = runs / 16;
-    std::int32_t failed = 0, r = 0;
+    const std::int32_t r = run_counted(x, runs, failed, most);
+    if (failed > most) set_bound(kMinM);
+    return FastOutcome{r, failed > most};
+  }
+
+  // The same with the count of failed runs and its limit given: returns the
+  // runs taken, all of them or up to the one that made failed > most.
+  // Out of line: inlined into the caller, GCC keeps the sums on the stack.
+  KOVREL_NOINLINE std::int32_t run_counted(const double *x, std::int32_t runs, std::int32_t &failed, std::int32_t most) {
+    // The room for each addition is made where it is added: the flushes
+    // (2 additions), the failed runs' elements (4); so an epoch that goes
+    // well takes 2, and the carry passes come that much more seldom.
+    std::int32_t r = 0;
     // The state in locals, so that it stays in registers; the members are
-    // brought up to date around the rare failed runs, which are taken out
+    // brought up to date around the rare failed blocks, which are taken out
     // of line (in the loop, their code made GCC keep two of the sums on the
     // stack: a store and a load in the chain of each).
     vec s1 = s1_, s2 = s2_;
-    limit_t limit = limit_;
-    Sums t{vsplat(0.0), vsplat(0.0)};
-    while (r < runs) {
+    typename V::limit_t limit = limit_;
+    Sums t{V::splat(0.0), V::splat(0.0)};
+    while (runs - r >= kBlockRuns) {
       prefetch_ahead(x);
-      const vec a = vload(x), b = vload(x + 2);
-      if (!take(a, b, s1, s2, limit, t)) {
+      if (!take_at(x, s1, s2, limit, t)) {
         Sums u = t;  // a copy, so that t itself never leaves the registers
-        failed += failed_run(a, b, u);
+        const std::int32_t done = failed_block(x, u, failed, most);
         t = u;
         s1 = s1_, s2 = s2_, limit = limit_;
+        if (done < kBlockRuns) return r + done;  // failed > most: flushed
       }
-      ++r, x += 4;
+      r += kBlockRuns, x += 4 * kBlockRuns;
       if (failed > most) break;  // the epoch has failed: the rest is not tried
     }
+    if constexpr (kBlockRuns > 1) {
+      // The last runs, fewer than a block, as one block whose lanes past
+      // them hold +0 (loaded under a mask: nothing past them is read), which
+      // passes the checks and adds nothing; if it fails, they go below.
+      const std::int32_t left = runs - r;
+      if (left > 0 && failed <= most) {
+        const int count = 4 * static_cast<int>(left);  // < 2 V::kLanes
+        const vec a = V::load_first(x, count < V::kLanes ? count : V::kLanes);
+        // The choice on the address and the count, not on the values:
+        // Clang marks a choice of doubles with the command line's flags.
+        const bool two = count > V::kLanes;
+        const vec b = V::load_first(two ? x + V::kLanes : x, two ? count - V::kLanes : 0);
+        if (take(a, b, s1, s2, limit, t)) r = runs;
+      }
+    }
     flush(t);
-    // Many failures: the bound may be far above the elements now; the next
-    // epoch starts low and rises to its first run.
-    if (failed > most) set_bound(kMinM);
-    return Outcome{r, failed > most};
+    if (r < runs && failed <= most) r += narrow(x, runs - r, failed, most);
+    return r;
   }
 
  private:
   struct Sums {
-    vec t1, t2;  // of the q1 and of the q2, two lanes each
+    vec t1, t2;  // of the q1 and of the q2, kLanes lanes each
   };
 
-  // The run a, b split against the constants into the sums, if all four are
+  // The block a, b split against the constants into the sums, if all are
   // at most the bound and nothing is left below the second level (r2 = r1 -
   // q2 = 0, i.e. r1 == q2; NaN fails both checks). Else false, t unchanged.
-  static bool take(vec a, vec b, vec s1, vec s2, limit_t limit, Sums &t) {
-    const vec q1a = vsub(vadd(s1, a), s1), q1b = vsub(vadd(s1, b), s1);
-    const vec r1a = vsub(a, q1a), r1b = vsub(b, q1b);
-    const vec q2a = vsub(vadd(s2, r1a), s2), q2b = vsub(vadd(s2, r1b), s2);
-    const vec high = lanes_above(vabs(a), vabs(b), limit);
-    if (vany(vor(high, vor(vne(r1a, q2a), vne(r1b, q2b))))) return false;
-    t.t1 = vadd(t.t1, vadd(q1a, q1b));  // exact in any grouping (above)
-    t.t2 = vadd(t.t2, vadd(q2a, q2b));
+  static bool take(vec a, vec b, vec s1, vec s2, typename V::limit_t limit, Sums &t) {
+    const vec q1a = V::sub(V::add(s1, a), s1), q1b = V::sub(V::add(s1, b), s1);
+    const vec r1a = V::sub(a, q1a), r1b = V::sub(b, q1b);
+    const vec q2a = V::sub(V::add(s2, r1a), s2), q2b = V::sub(V::add(s2, r1b), s2);
+    if (V::fails(a, b, r1a, q2a, r1b, q2b, limit)) return false;
+    t.t1 = V::add(t.t1, V::add(q1a, q1b));  // exact in any grouping (above)
+    t.t2 = V::add(t.t2, V::add(q2a, q2b));
     return true;
   }
 
-  // A run that failed the checks. Above the bound: flush, raise it and try
-  // once more. Else (or failing again) the four one by one: returns 1 then,
-  // 0 if the second try took them.
-#if defined(__GNUC__)
-  __attribute__((noinline))
-#endif
-  int failed_run(vec a, vec b, Sums &t) {
-    if (above(a, b, vlo(bound_))) {
-      flush(t);
-      t = Sums{vsplat(0.0), vsplat(0.0)};
-      set_bound(bound_for(top_finite(a, b)));
-      if (take(a, b, s1_, s2_, limit_, t)) return 0;
+  static bool take_at(const double *x, vec s1, vec s2, const typename V::limit_t &limit, Sums &t) {
+    if constexpr (V::kRunInAsm) {
+      return V::take_run(x, s1, s2, limit, t.t1, t.t2);
+    } else {
+      return take(V::load(x), V::load(x + V::kLanes), s1, s2, limit, t);
     }
-    for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) acc_.add_double(bits_of(v));
+  }
+
+  // A block at x that failed the checks; returns the runs taken of it (all
+  // unless failed passed most, in which case t is flushed).
+  // Baseline: one run. Above the bound (but not kFarAbove over a bound
+  // already set): flush, raise it and try once more. Else (or failing
+  // again) the four one by one, a failed run.
+  // Wide V: t flushed, the block's runs on the baseline's registers from the
+  // same bound, and the constants taken from the bound it leaves.
+  KOVREL_NOINLINE std::int32_t failed_block(const double *x, Sums &t, std::int32_t &failed, std::int32_t most) {
+    if (kBlockRuns > 1) {
+      flush(t);  // the baseline's runs make room for their own additions
+      t = Sums{V::splat(0.0), V::splat(0.0)};
+      Extractor<Baseline> base(acc_, m_);
+      const std::int32_t done = base.run_counted(x, kBlockRuns, failed, most);
+      set_bound(base.bound());
+      return done;
+    }
+    const vec a = V::load(x), b = V::load(x + V::kLanes);
+    const double top = top_finite(x);
+    // A raise of kFarAbove or more binades from a bound already set would
+    // put the elements it was set for below the new unit of the second
+    // level (they would all fail after it): an outlier that far up goes
+    // one by one with its run instead, and the bound stays.
+    if (top > bound_ && (m_ == kMinM || bound_for(top) < m_ + kFarAbove)) {
+      flush(t);
+      t = Sums{V::splat(0.0), V::splat(0.0)};
+      set_bound(bound_for(top));
+      if (take(a, b, s1_, s2_, limit_, t)) return 1;
+    }
+    acc_.reserve(4);
+    for (int k = 0; k < 4; ++k) acc_.add_double(bits_of(x[k]));
+    ++failed;
     return 1;
+  }
+
+  // The last runs (fewer than a block) on the baseline's registers.
+  std::int32_t narrow(const double *x, std::int32_t runs, std::int32_t &failed, std::int32_t most) {
+    Extractor<Baseline> base(acc_, m_);
+    const std::int32_t done = base.run_counted(x, runs, failed, most);
+    set_bound(base.bound());
+    return done;
   }
 
   // The sums into the fixed-point sum. Exact: all multiples of u1 (u2)
   // below 2^53 u1 (u2), as above.
   void flush(const Sums &t) {
-    const double t1 = vlo(t.t1) + vhi(t.t1), t2 = vlo(t.t2) + vhi(t.t2);
-    for (double v : {t1, t2})
-      if (bits_of(v) << 1) acc_.add_double(bits_of(v));  // zeros add nothing
+    acc_.reserve(2);
+    const double t1 = V::sum_lanes(t.t1), t2 = V::sum_lanes(t.t2);
+    if (bits_of(t1) << 1) acc_.add_double(bits_of(t1));  // zeros add nothing
+    if (bits_of(t2) << 1) acc_.add_double(bits_of(t2));
   }
 
   // M for a largest magnitude t: 2^(M - kHeadroom) > t, within range.
@@ -188,33 +319,44 @@ class Extractor {
   }
 
   void set_bound(int m) {
-    limit_ = make_limit(m);
+    m_ = m;
+    limit_ = V::make_limit(m);
     if (m > kMaxM) {  // too large for the constants: everything goes one by one
-      bound_ = vsplat(-1.0);
+      bound_ = -1.0;
       return;
     }
-    bound_ = vsplat(pow2(m));
-    s1_ = vsplat(1.5 * pow2(m + kLog2Epoch));
-    s2_ = vsplat(1.5 * pow2(m + 2 * kLog2Epoch - 53));
+    bound_ = pow2(m);
+    s1_ = V::splat(1.5 * pow2(m + kLog2Epoch));
+    s2_ = V::splat(1.5 * pow2(m + 2 * kLog2Epoch - 53));
   }
 
-  // The largest finite magnitude of the run (0 if none).
-  static double top_finite(vec a, vec b) {
+  // The largest finite magnitude of x[0 .. 3] (0 if none).
+  static double top_finite(const double *x) {
     double top = 0.0;
-    for (double v : {vlo(a), vhi(a), vlo(b), vhi(b)}) {
-      const u64 bits = bits_of(v) & ~kSignBit;
+    for (int k = 0; k < 4; ++k) {
+      const u64 bits = bits_of(x[k]) & ~kSignBit;
       if (bits < kInfinity && from_bits(bits) > top) top = from_bits(bits);
     }
     return top;
   }
-  static bool above(vec a, vec b, double bound) { return top_finite(a, b) > bound; }
 
   GroupSums &acc_;
-  vec bound_, s1_ = vsplat(0.0), s2_ = vsplat(0.0);
-  limit_t limit_;  // bound_ for the check of the fast path
+  int m_;
+  double bound_;  // 2^M, or -1 where M is too large for the constants
+  vec s1_ = V::splat(0.0), s2_ = V::splat(0.0);
+  typename V::limit_t limit_;  // 2^M for the check of the fast path
 };
 
-}  // namespace exact
-}  // namespace kovrel
+// One epoch of the fast path on V's registers from the bound *m, which it
+// updates: what the driver calls through a pointer (isa.hpp).
+template <class V>
+FastOutcome fast_epoch(kovrel_exact *acc, int *m, const double *x, std::int32_t runs) {
+  Extractor<V> ex(*reinterpret_cast<GroupSums *>(acc), *m);
+  const FastOutcome out = ex.run(x, runs);
+  *m = ex.bound();
+  return out;
+}
+
+KOVREL_EXACT_END
 
 #endif  // KOVREL_EXACTSUM_FAST_PATH_HPP

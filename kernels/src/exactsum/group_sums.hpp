@@ -39,8 +39,7 @@
 
 #include "common.hpp"
 
-namespace kovrel {
-namespace exact {
+KOVREL_EXACT_BEGIN
 
 constexpr int kGroups = 68;
 constexpr int kSumBase = 17;               // the group of exponent fields 0 .. 63
@@ -285,7 +284,6 @@ inline void GroupSums::merge(const GroupSums &from) {
     }
 }
 
-}  // namespace exact
-}  // namespace kovrel
+KOVREL_EXACT_END
 
 #endif  // KOVREL_EXACTSUM_GROUP_SUMS_HPP

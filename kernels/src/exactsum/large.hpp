@@ -10,9 +10,9 @@
 //   thousands, and one table keeps them in half the cache; elements of a
 //   few exponents meet their slot again and again, and an addition to a slot
 //   waits for the one before on it: with two tables element i goes to table
-//   i % 2, two chains through memory instead of one. The written-out x86-64
-//   step (large_x86.hpp) counts the first kProbe elements that come here in
-//   a call and picks; the portable step uses two tables. Which slot takes an
+//   i % 2, two chains through memory instead of one. The written-out x86
+//   steps (large_x86.hpp) count the first kProbe elements that come here in
+//   a call and pick; the portable step uses two tables. Which slot takes an
 //   element changes no value (both tables are emptied).
 // - The tables are kStride slots apart, so that they do not meet modulo
 //   4 KiB (no false store-to-load conflicts).
@@ -39,6 +39,12 @@
 #else
 #  define KOVREL_SLOT_STEP_X86_64 0
 #endif
+#if defined(__i386__) && defined(__GNUC__)
+#  define KOVREL_SLOT_STEP_I686 1  // the same for 32-bit words
+#else
+#  define KOVREL_SLOT_STEP_I686 0
+#endif
+#define KOVREL_SLOT_STEP_ASM (KOVREL_SLOT_STEP_X86_64 || KOVREL_SLOT_STEP_I686)
 
 namespace kovrel {
 namespace exact {
@@ -54,9 +60,9 @@ class LargeSuperaccumulator {
   // not choose.
   void start() {
     arm(table(0));
-    tables_ = KOVREL_SLOT_STEP_X86_64 ? 1 : 2;
+    tables_ = KOVREL_SLOT_STEP_ASM ? 1 : 2;
     if (tables_ == 2) arm(table(1));
-    probed_ = KOVREL_SLOT_STEP_X86_64 ? 0 : kProbe;
+    probed_ = KOVREL_SLOT_STEP_ASM ? 0 : kProbe;
     same_ = 0;
     last_ = ~0u;
   }
@@ -116,14 +122,14 @@ class LargeSuperaccumulator {
 }  // namespace exact
 }  // namespace kovrel
 
-#if KOVREL_SLOT_STEP_X86_64 || KOVREL_SSE2
+#if KOVREL_SLOT_STEP_ASM || KOVREL_SSE2
 #  include "large_x86.hpp"
 #endif
 
 namespace kovrel {
 namespace exact {
 
-#if !KOVREL_SLOT_STEP_X86_64
+#if !KOVREL_SLOT_STEP_ASM
 // The four elements at p after a step whose values showed a top bit set, in
 // order, each on its slot as it is now: an element of an armed slot is taken
 // apart on its own; a slot that is not armed and has its top bit set moves

@@ -1,6 +1,7 @@
 // x86 code of the large superaccumulator, beside the portable code of
 // large.hpp that it replaces: the emptying of the slots in SSE2 (32- and
-// 64-bit x86), and the written-out step of four (x86-64, GCC and Clang).
+// 64-bit x86), and the written-out step of four (x86-64 and 32-bit x86, GCC
+// and Clang).
 #ifndef KOVREL_EXACTSUM_LARGE_X86_HPP
 #define KOVREL_EXACTSUM_LARGE_X86_HPP
 
@@ -61,7 +62,7 @@ inline bool group_of_slots(const u64 *t0, const u64 *t1, u64 &lo, u64 &hi) {
 }
 #endif
 
-#if KOVREL_SLOT_STEP_X86_64
+#if KOVREL_SLOT_STEP_ASM
 // The steps of four elements, written out: each element's value is added to
 // its slot in memory (one read-modify-write), whose sign flag is the test of
 // the top bit; elements 1 and 3 of a step go to the table Off bytes on
@@ -73,6 +74,56 @@ inline bool group_of_slots(const u64 *t0, const u64 *t1, u64 &lo, u64 &hi) {
 // sign flag at the end, set only by the tests of the slots (the other exits
 // compare p with last, p >= last, and lea leaves the flags alone).
 // Registers: 13 (the frame pointer stays free for builds that keep it).
+// On 32-bit x86 (below) each element's value is added as two words, the
+// high one with the carry, whose sign flag is then the slot's top bit.
+#  if KOVREL_SLOT_STEP_I686
+template <unsigned Off>
+inline bool slots_steps(u64 *t, const double *&p, const double *last) {
+  std::uint32_t lo, hi, j;
+  bool top;
+#    define KOVREL_SLOT_ELEMENT(k, off)                                             \
+  "mov " #k "*8+4(%[p]), %[hi]\n\t"                                              \
+  "mov " #k "*8(%[p]), %[lo]\n\t"                                                \
+  "mov %[hi], %[j]\n\t"                                                          \
+  "shr $20, %[j]\n\t" /* j = sign and exponent field */                          \
+  "and $0xfffff, %[hi]\n\t"                                                      \
+  "or $0x100000, %[hi]\n\t" /* the high word of fraction + 2^52 */               \
+  "add %[lo], " off "(%[t],%[j],8)\n\t"                                          \
+  "adc %[hi], " off "+4(%[t],%[j],8)\n\t"
+  __asm__ volatile(
+      "cmp %[last], %[p]\n\t"
+      "jae 9f\n\t"
+      ".p2align 5\n"
+      "1:\n\t"
+      "prefetcht0 %c[ahead](%[p])\n\t"  // a hint: never faults
+      KOVREL_SLOT_ELEMENT(0, "0")
+      "js 9f\n\t"
+      KOVREL_SLOT_ELEMENT(1, "%c[off]")
+      "js 11f\n\t"
+      KOVREL_SLOT_ELEMENT(2, "0")
+      "js 12f\n\t"
+      KOVREL_SLOT_ELEMENT(3, "%c[off]")
+      "js 13f\n\t"
+      "add $32, %[p]\n\t"
+      "cmp %[last], %[p]\n\t"
+      "jb 1b\n\t"
+      "jmp 9f\n"
+      "11:\n\t"
+      "lea 8(%[p]), %[p]\n\t"
+      "jmp 9f\n"
+      "12:\n\t"
+      "lea 16(%[p]), %[p]\n\t"
+      "jmp 9f\n"
+      "13:\n\t"
+      "lea 24(%[p]), %[p]\n"
+      "9:\n"
+      : [p] "+r"(p), [lo] "=&r"(lo), [hi] "=&r"(hi), [j] "=&r"(j), "=@ccs"(top)
+      : [t] "r"(t), [last] "rm"(last), [off] "i"(Off), [ahead] "i"(kPrefetchAhead)
+      : "memory");
+#    undef KOVREL_SLOT_ELEMENT
+  return top;
+}
+#  else
 template <unsigned Off>
 inline bool slots_steps(u64 *t, const double *&p, const double *last) {
   u64 b0, b1, b2, b3, j0, j1, j2, j3;
@@ -131,6 +182,7 @@ inline bool slots_steps(u64 *t, const double *&p, const double *last) {
       : "memory");
   return top;
 }
+#  endif
 
 // x[0 .. n-1] in steps of four from the table(s) at t; the element whose
 // slot showed its top bit is taken apart where it is (in the one table whose

@@ -74,7 +74,7 @@ inline bool tiny_exactsum(const double *x, std::int32_t n, double *s, double *e)
   }
   const double sum = round_partials(p, m);
   if (exponent_field(bits_of(sum)) == kFieldMask) return false;
-  m = add_partial(p, m, -sum);
+  m = add_partial(p, m, from_bits(bits_of(sum) ^ kSignBit));  // -sum by its sign bit: Clang 14 gives a unary minus the command line's flags
   const double rest = round_partials(p, m);
   if (exponent_field(bits_of(rest)) == kFieldMask) return false;
   *s = sum + 0.0;  // an exact zero as +0

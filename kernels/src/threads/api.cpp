@@ -1,5 +1,7 @@
 // kovrel_exact_add_threads and kovrel_exactsum_threads: the exported entry
 // points of the threaded exact sum (threads.hpp).
+#include "../strict.hpp"  // the library's strict binary64 guard, as in every source of it
+
 #include "kovrel/kovrel.h"
 
 #include "threads.hpp"

@@ -1,4 +1,6 @@
 // The blocks of a threaded exact sum, and how many threads a call uses.
+#include "../strict.hpp"  // the library's strict binary64 guard, as in every source of it
+
 #include "threads.hpp"
 
 #include <cstdlib>

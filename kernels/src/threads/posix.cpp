@@ -1,6 +1,8 @@
 // Threads, a mutex and the core count with POSIX threads (in the C library
 // itself on current glibc: no library added).
 // Compiled for every target but Windows (so that a build may take every source).
+#include "../strict.hpp"  // the library's strict binary64 guard, as in every source of it
+
 #if !defined(_WIN32)
 
 #include "threads.hpp"

@@ -1,6 +1,8 @@
 // Threads, a mutex and the core count with the Windows API (kernel32 only:
 // the DLL's dependencies stay the system's).
 // Compiled for Windows only (so that a build may take every source).
+#include "../strict.hpp"  // the library's strict binary64 guard, as in every source of it
+
 #if defined(_WIN32)
 
 #include "threads.hpp"
