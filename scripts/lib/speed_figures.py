@@ -450,7 +450,7 @@ def main():
         fail("--kernels-i686 and --kernels-i686-log go together")
 
     native = Kernels(a.kernels, a.kernels_log, "x86-64")
-    i686 = Kernels(a.kernels_i686, a.kernels_i686_log, "i686 (SSE2)") if a.kernels_i686 else None
+    i686 = Kernels(a.kernels_i686, a.kernels_i686_log, "i686") if a.kernels_i686 else None
     threads = parse_threads(a.threads)
     host = parse_host(a.host)
     host_dot = parse_host_dot(a.host_dot)
