@@ -5,7 +5,6 @@
 # bits it prints: kovrel_exactsum must give the same bits both ways.
 set -eu
 fresh_home=$1 host=$2 tree=$3 script=$4
-export LANG=C.UTF-8
 one=$(mktemp) default=$(mktemp)
 trap 'rm -f "$one" "$default"' EXIT
 run() {
