@@ -149,12 +149,29 @@ TEST_P(ExactsumPath, BlocksFailingAtEveryPlace) {
     expect_all_ways_agree(x, "low bits at " + std::to_string(at));
     x[static_cast<std::size_t>(at + 13)] = -0x1p44;
     expect_all_ways_agree(x, "low bits at " + std::to_string(at) + ", raise 13 later");
-    // An outlier too far above the bound to raise it to (its run one by
-    // one, the bound kept), and its negative 29 later.
+    // An outlier too far above the bound to raise it to (taken alone
+    // beside the rest of its block, the bound kept), and its negative 29
+    // later; then with bits below the second level beside the first, so
+    // that its block fails with it taken out too.
     x = calm;
     x[static_cast<std::size_t>(at)] = 0x1.8p900;
     x[static_cast<std::size_t>(at + 29)] = -0x1.8p900;
     expect_all_ways_agree(x, "outliers at " + std::to_string(at) + " and 29 later");
+    x[static_cast<std::size_t>(at ^ 1)] = 0x1.3p-100;
+    expect_all_ways_agree(x, "outliers at " + std::to_string(at) + " and 29 later, low bits beside");
+    // inf and NaN are taken alone too.
+    x = calm;
+    x[static_cast<std::size_t>(at)] = kInf;
+    x[static_cast<std::size_t>(at + 29)] = at % 2 ? kNaN : -kInf;
+    expect_all_ways_agree(x, "inf at " + std::to_string(at) + ", NaN or -inf 29 later");
+  }
+  // More far elements than an epoch takes alone (one in every 7, from
+  // every start): past the first few their runs fail, and so does the
+  // epoch, the bound starting again.
+  for (int start = 0; start < 7; ++start) {
+    std::vector<double> x = calm;
+    for (int i = start; i < 96; i += 7) x[static_cast<std::size_t>(i)] = (i % 2 ? 0x1.8p900 : -0x1.4p950);
+    expect_all_ways_agree(x, "far elements every 7 from " + std::to_string(start));
   }
   std::vector<double> x(512);
   for (double &v : x) v = r.with_exponent(r.in(-3, -1));

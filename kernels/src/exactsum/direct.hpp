@@ -48,6 +48,33 @@ inline void add_normal_pair(GroupSums &acc, __m128i v, u64 b0, u64 b1) {
   add_with_high(acc, b0, static_cast<u64>(_mm_cvttsd_si64(y)));
   add_with_high(acc, b1, static_cast<u64>(_mm_cvttsd_si64(_mm_unpackhi_pd(y, y))));
 }
+#elif KOVREL_SSE2 && (defined(__i386__) || defined(_M_IX86))
+#  define KOVREL_GROUPS_SHIFT_IN_VECTORS 1
+// 32-bit x86: a normal element at p into its window entry, the 64-bit
+// steps in the vector unit (as general registers, each is two of the seven
+// there, with the shifts by up to 63 bits branch-free): m at shift sh, the
+// low word m << sh, the high word m >> (64 - sh) (a shift by 64 gives 0:
+// sh = 0), the low word added to the entry's and the carry out of it, the
+// top bit of (a & b) | ((a | b) & ~sum), with the high word to the
+// entry's. The same value as add_normal().
+inline void add_normal_at(GroupSums &acc, const double *p) {
+  const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+  const __m128i m = _mm_or_si128(_mm_and_si128(b, _mm_set_epi32(0, 0, 0xfffff, -1)), _mm_set_epi32(0, 0, 0x100000, 0));
+  const __m128i sh = _mm_and_si128(_mm_srli_epi64(b, 52), _mm_set_epi32(0, 0, 0, 63));
+  const __m128i low = _mm_sll_epi64(m, sh);
+  const __m128i high = _mm_srl_epi64(m, _mm_sub_epi64(_mm_set_epi32(0, 0, 0, 64), sh));
+  std::uint32_t top;
+  std::memcpy(&top, reinterpret_cast<const char *>(p) + 4, sizeof top);  // little-endian: sign, exponent
+  const unsigned k = top >> 26;  // sign_and_group()
+  __m128i *const lo = reinterpret_cast<__m128i *>(acc.window_lo() + k);
+  __m128i *const hi = reinterpret_cast<__m128i *>(acc.window_hi() + k);
+  const __m128i was = _mm_loadl_epi64(lo);
+  const __m128i sum = _mm_add_epi64(was, low);
+  const __m128i carry = _mm_srli_epi64(
+      _mm_or_si128(_mm_and_si128(was, low), _mm_andnot_si128(sum, _mm_or_si128(was, low))), 63);
+  _mm_storel_epi64(lo, sum);
+  _mm_storel_epi64(hi, _mm_add_epi64(_mm_loadl_epi64(hi), _mm_add_epi64(high, carry)));
+}
 #endif
 
 // Any double into the group sums, its group in use; one addition.
@@ -90,6 +117,11 @@ inline void add_direct(GroupSums &acc, const double *x, std::int32_t n) {
 #if KOVREL_GROUPS_HIGH_BY_CONVERSION
         add_normal_pair(acc, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bits_of(p[0]), bits_of(p[1]));
         add_normal_pair(acc, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2)), bits_of(p[2]), bits_of(p[3]));
+#elif KOVREL_GROUPS_SHIFT_IN_VECTORS
+        add_normal_at(acc, p);
+        add_normal_at(acc, p + 1);
+        add_normal_at(acc, p + 2);
+        add_normal_at(acc, p + 3);
 #else
         add_normal(acc, bits_of(p[0]));
         add_normal(acc, bits_of(p[1]));

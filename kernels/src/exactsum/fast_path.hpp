@@ -167,6 +167,9 @@ using Baseline = Portable;
 // The bound M is the caller's, from epoch to epoch of one call.
 template <class V>
 class Extractor {
+  template <class>
+  friend class Extractor;  // the wide ones hand failed blocks to the baseline's
+
  public:
   using vec = typename V::vec;
   static constexpr int kBlockRuns = V::kLanes / 2;
@@ -175,8 +178,9 @@ class Extractor {
   int bound() const { return m_; }
 
   // One epoch: x[0 .. 4 runs - 1], runs <= kEpoch / 4. The runs of 4 that
-  // fail the checks go into the fixed-point sum one by one; once more than
-  // 1 in 16 of the epoch's runs have failed, it stops there (and M falls to
+  // fail the checks go into the fixed-point sum one by one (but for up to
+  // kFarFree far elements, which go alone: take_far); once more than 1 in
+  // 16 of the epoch's runs have failed, it stops there (and M falls to
   // kMinM: the next epoch starts low and rises to its first run). The sums
   // are flushed at the end.
   FastOutcome run(const double *x, std::int32_t runs) {
@@ -262,17 +266,22 @@ class Extractor {
 
   // A block at x that failed the checks; returns the runs taken of it (all
   // unless failed passed most, in which case t is flushed).
+  // First, on any V: if its only faults are a few far elements (take_far
+  // below), they go alone and the rest into t: not a failed run.
   // Baseline: one run. Above the bound (but not kFarAbove over a bound
   // already set): flush, raise it and try once more. Else (or failing
   // again) the four one by one, a failed run.
   // Wide V: t flushed, the block's runs on the baseline's registers from the
   // same bound, and the constants taken from the bound it leaves.
   KOVREL_NOINLINE std::int32_t failed_block(const double *x, Sums &t, std::int32_t &failed, std::int32_t most) {
+    if (take_far(x, t)) return kBlockRuns;
     if (kBlockRuns > 1) {
       flush(t);  // the baseline's runs make room for their own additions
       t = Sums{V::splat(0.0), V::splat(0.0)};
       Extractor<Baseline> base(acc_, m_);
+      base.far_left_ = far_left_;
       const std::int32_t done = base.run_counted(x, kBlockRuns, failed, most);
+      far_left_ = base.far_left_;
       set_bound(base.bound());
       return done;
     }
@@ -294,10 +303,44 @@ class Extractor {
     return 1;
   }
 
+  // Far elements: inf, NaN and, where a bound is set, finite elements
+  // whose bound would lie kFarAbove or more binades above it (2^(M +
+  // kFarAbove - 1 - kHeadroom) and up; raising the bound to them is not
+  // done, above). If the block x[0 .. 2 V::kLanes - 1] has some, no more
+  // than far_left_, and with them replaced by +0 passes the checks: they go
+  // into the group sums alone (inf and NaN noted), the rest into t, and
+  // far_left_ counts them off; true. Else false, nothing changed. So a pair
+  // of huge elements that cancel, or a NaN, costs an epoch a few additions
+  // and not a failed run; many of them fail runs as before (and the epoch:
+  // the bound starts again from the next run). On every V the same blocks
+  // of four pass this way: a wide block passes iff each of its runs does.
+  bool take_far(const double *x, Sums &t) {
+    constexpr int kCount = 2 * V::kLanes;
+    double rest[kCount];
+    unsigned far = 0;
+    int count = 0;
+    for (int k = 0; k < kCount; ++k) {
+      const u64 bits = bits_of(x[k]);
+      const bool is_far = (bits & ~kSignBit) >= far_from_;
+      far |= static_cast<unsigned>(is_far) << k;
+      count += is_far;
+      rest[k] = from_bits(is_far ? 0 : bits);  // the choice on the bits (Clang marks one on doubles)
+    }
+    if (far == 0 || count > far_left_) return false;
+    if (!take(V::load(rest), V::load(rest + V::kLanes), s1_, s2_, limit_, t)) return false;
+    acc_.reserve(static_cast<u64>(count));
+    for (int k = 0; k < kCount; ++k)
+      if (far >> k & 1u) acc_.add_double(bits_of(x[k]));
+    far_left_ -= count;
+    return true;
+  }
+
   // The last runs (fewer than a block) on the baseline's registers.
   std::int32_t narrow(const double *x, std::int32_t runs, std::int32_t &failed, std::int32_t most) {
     Extractor<Baseline> base(acc_, m_);
+    base.far_left_ = far_left_;
     const std::int32_t done = base.run_counted(x, runs, failed, most);
+    far_left_ = base.far_left_;
     set_bound(base.bound());
     return done;
   }
@@ -321,6 +364,8 @@ class Extractor {
   void set_bound(int m) {
     m_ = m;
     limit_ = V::make_limit(m);
+    const int far = m + kFarAbove - 1 - kHeadroom;  // > kMinM: normal
+    far_from_ = m == kMinM || far > 1023 ? kInfinity : static_cast<u64>(far + 1023) << 52;
     if (m > kMaxM) {  // too large for the constants: everything goes one by one
       bound_ = -1.0;
       return;
@@ -343,6 +388,8 @@ class Extractor {
   GroupSums &acc_;
   int m_;
   double bound_;  // 2^M, or -1 where M is too large for the constants
+  u64 far_from_;  // the magnitudes' bits from which an element is far (take_far)
+  int far_left_ = kFarFree;  // far elements the epoch may still take alone
   vec s1_ = V::splat(0.0), s2_ = V::splat(0.0);
   typename V::limit_t limit_;  // 2^M for the check of the fast path
 };

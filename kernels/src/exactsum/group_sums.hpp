@@ -158,7 +158,14 @@ class GroupSums {
   // the groups it touches into use.
   u64 *window_lo() { return lo_ + kSumBase; }
   u64 *window_hi() { return hi_ + kSumBase; }
-  void bring_window_into_use() { bring_into_use(kSumBase, kSumBase + kSumGroups - 1); }
+  void bring_window_into_use() {
+    if (empty()) {  // the window's entries are one run: 2 kSumGroups from kSumBase
+      zero_entries(kSumBase, 2 * kSumGroups);
+      first_ = kSumBase, last_ = kSumBase + kSumGroups - 1;
+      return;
+    }
+    bring_into_use(kSumBase, kSumBase + kSumGroups - 1);
+  }
 
   void note_specials(u64 sp) { specials_ |= sp; }
   u64 specials() const { return specials_; }
@@ -217,6 +224,10 @@ class GroupSums {
   void zero_entries(int k, int count) {
     int i = 0;
 #if KOVREL_SSE2
+    // Aligned stores (lo_ and hi_ lie 16 bytes times 68 apart): one that
+    // crosses a cache line costs more, and so does each load of a word it
+    // wrote while it waits.
+    if (count > 0 && (reinterpret_cast<std::uintptr_t>(lo_ + k) & 15u)) lo_[k] = hi_[k] = 0, i = 1;
     __m128i z = _mm_setzero_si128();
 #  if defined(__GNUC__)
     __asm__("" : "+x"(z));  // a zero the compiler cannot see: plain stores stay

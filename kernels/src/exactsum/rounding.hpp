@@ -30,38 +30,13 @@ inline void negate(Magnitude &m) {
   for (++i; i < m.size; ++i) m.w[i] = ~m.w[i];
 }
 
-// A signed 128-bit accumulator for sums of a few 64-bit words: add and
-// subtract them, then take the low limb and keep the rest (floor division
-// by 2^64). Exact while the value stays within +-2^127. __int128 where the
-// compiler has it, else two words.
-struct Wide {
-#if defined(__SIZEOF_INT128__)
-  __extension__ __int128 v = 0;
-  void add(u64 a) { v += a; }
-  void sub(u64 a) { v -= a; }
-  u64 take() {
-    const u64 limb = static_cast<u64>(v);
-    v >>= 64;  // arithmetic: floor
-    return limb;
-  }
-#else
-  u64 lo = 0;
-  i64 hi = 0;
-  void add(u64 a) { lo += a, hi += lo < a; }
-  void sub(u64 a) { hi -= lo < a, lo -= a; }
-  u64 take() {
-    const u64 limb = lo;
-    lo = static_cast<u64>(hi), hi = hi < 0 ? -1 : 0;
-    return limb;
-  }
-#endif
-};
-
 // Given group sums acc, writes |N| and its sign to out. Limb k = lo of
-// group k plus hi of group k - 1, positive parts minus negative ones, within
-// +-2^66, plus the carry, which stays within +-2^3 [4, Alg. A and S]. Groups
-// of zero at either end of those in use are skipped, two at a test first.
-// Out of line: inlined, GCC keeps the carries on the stack.
+// group k plus hi of group k - 1, positive parts minus negative ones, plus
+// the carry from limb k - 1 [4, Alg. A and S]: in 64-bit words, each step's
+// carries and borrows counted into the next carry, which stays within -3 ..
+// 2 (a signed carry c added as the word c mod 2^64 and c's sign: -1 or 0).
+// Groups of zero at either end of those in use are skipped, two at a test
+// first.
 template <class Lo, class Hi>
 inline void magnitude_from(int first, int last, Lo lo, Hi hi, Magnitude &out) {
   const auto bits = [&](int g) { return lo(0, g) | hi(0, g) | lo(1, g) | hi(1, g); };
@@ -71,19 +46,31 @@ inline void magnitude_from(int first, int last, Lo lo, Hi hi, Magnitude &out) {
   while (first <= last && bits(first) == 0) ++first;
   while (last > first && bits(last) == 0) --last;
   if (first > last) return;
-  Wide carry;
+  // Limb p + hp - q - hq + carry, its carry out into carry.
+  const auto step = [](u64 p, u64 hp, u64 q, u64 hq, i64 &carry) {
+    const u64 w0 = p + hp;
+    const u64 w1 = w0 - q;
+    const u64 w2 = w1 - hq;
+    // The carries of the limb's own words first, so that the chain from
+    // carry to carry is one addition and its carry flag.
+    const i64 rest = static_cast<i64>(w0 < hp) - static_cast<i64>(w0 < q) - static_cast<i64>(w1 < hq) -
+                     static_cast<i64>(carry < 0);
+    const u64 w3 = w2 + static_cast<u64>(carry);
+    carry = rest + static_cast<i64>(w3 < w2);
+    return w3;
+  };
+  i64 carry = 0;
   u64 hp = 0, hq = 0;  // hi of group k - 1
   for (int k = first; k <= last; ++k) {
-    carry.add(lo(0, k)), carry.add(hp), carry.sub(lo(1, k)), carry.sub(hq);
+    out.w[k] = step(lo(0, k), hp, lo(1, k), hq, carry);
     hp = hi(0, k), hq = hi(1, k);
-    out.w[k] = carry.take();
   }
-  carry.add(hp), carry.sub(hq);
-  out.w[last + 1] = carry.take();
-  // What is left is the sign: |N| < 2^(64 (last + 2)), as each sign's total is.
+  out.w[last + 1] = step(0, hp, 0, hq, carry);
+  // What is left is the sign (0 or -1): |N| < 2^(64 (last + 2)), as each
+  // sign's total is.
   out.base = first;
   out.size = last + 2;
-  out.negative = carry.take() != 0;
+  out.negative = carry != 0;
   if (out.negative) negate(out);
 }
 

@@ -17,6 +17,11 @@ constexpr std::int32_t kEpoch = std::int32_t{1} << kLog2Epoch;
 // The first epoch of a try, and the epochs after a failed one.
 constexpr std::int32_t kFirstEpoch = 16;
 
+// Far elements (inf, NaN, or too far above the fast path's bound to raise
+// it) that an epoch takes alone beside the runs they are in, without
+// counting those as failed runs.
+constexpr int kFarFree = 4;
+
 // Arrays longer than this take the large superaccumulator for what the fast
 // path cannot take; shorter ones the group sums directly.
 constexpr std::int32_t kLongFrom = 4 * kEpoch + 1;
