@@ -161,8 +161,9 @@ using Baseline = Portable;
 // The fast path over epochs of runs of four, its parts flushed into the
 // group sums acc, on the registers of V: blocks of 2 V::kLanes elements
 // (V::kLanes / 2 runs) are checked at once. A block that fails the checks
-// goes run by run on the baseline's registers (wide V), where each run that
-// fails again is taken as the baseline takes it: so every V counts the same
+// by a few far elements alone takes them apart (take_far); else it goes run
+// by run on the baseline's registers (wide V), where each run that fails
+// again is taken as the baseline takes it: so every V counts the same
 // failed runs, and stops an epoch at the same place but within a block.
 // The bound M is the caller's, from epoch to epoch of one call.
 template <class V>
