@@ -5,6 +5,10 @@
 
 #include "group_sums.hpp"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#  include <immintrin.h>  // _addcarry_u64, _subborrow_u64
+#endif
+
 namespace kovrel {
 namespace exact {
 
@@ -30,13 +34,40 @@ inline void negate(Magnitude &m) {
   for (++i; i < m.size; ++i) m.w[i] = ~m.w[i];
 }
 
-// Given group sums acc, writes |N| and its sign to out. Limb k = lo of
-// group k plus hi of group k - 1, positive parts minus negative ones, plus
-// the carry from limb k - 1 [4, Alg. A and S]: in 64-bit words, each step's
-// carries and borrows counted into the next carry, which stays within -3 ..
-// 2 (a signed carry c added as the word c mod 2^64 and c's sign: -1 or 0).
-// Groups of zero at either end of those in use are skipped, two at a test
-// first.
+// Words with a carry (borrow) in and out, c in {0, 1}: a + b + c and a - b -
+// c modulo 2^64. The add-with-carry instructions where the target has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+inline u64 add_carry(u64 a, u64 b, unsigned char &c) {
+  unsigned long long r;
+  c = _addcarry_u64(c, a, b, &r);
+  return r;
+}
+inline u64 sub_borrow(u64 a, u64 b, unsigned char &c) {
+  unsigned long long r;
+  c = _subborrow_u64(c, a, b, &r);
+  return r;
+}
+#else
+inline u64 add_carry(u64 a, u64 b, unsigned char &c) {
+  const u64 s = a + b, r = s + c;
+  c = static_cast<unsigned char>((s < a) | (r < s));
+  return r;
+}
+inline u64 sub_borrow(u64 a, u64 b, unsigned char &c) {
+  const u64 d = a - b, r = d - c;
+  c = static_cast<unsigned char>((a < b) | (d < c));
+  return r;
+}
+#endif
+
+// Given group sums acc, writes |N| and its sign to out. As numbers in limbs
+// of 64 bits, N = LO+ + HI+ - LO- - HI-: the lo words of each sign's groups,
+// limb k from group k, and their hi words one limb up [4, Alg. A and S].
+// Limb by limb, three chains of carries at once (LO+ + HI+, then - LO-, then
+// - HI-), each carry in {0, 1}: after limb last + 1 the words are N mod
+// 2^(64 (last + 2)) and c+ - c- - c- is N's sign, 0 or -1, for |N| < 2^(64
+// (last + 2)), as each sign's total is. Groups of zero at either end of
+// those in use are skipped, two at a test first.
 template <class Lo, class Hi>
 inline void magnitude_from(int first, int last, Lo lo, Hi hi, Magnitude &out) {
   const auto bits = [&](int g) { return lo(0, g) | hi(0, g) | lo(1, g) | hi(1, g); };
@@ -46,31 +77,17 @@ inline void magnitude_from(int first, int last, Lo lo, Hi hi, Magnitude &out) {
   while (first <= last && bits(first) == 0) ++first;
   while (last > first && bits(last) == 0) --last;
   if (first > last) return;
-  // Limb p + hp - q - hq + carry, its carry out into carry.
-  const auto step = [](u64 p, u64 hp, u64 q, u64 hq, i64 &carry) {
-    const u64 w0 = p + hp;
-    const u64 w1 = w0 - q;
-    const u64 w2 = w1 - hq;
-    // The carries of the limb's own words first, so that the chain from
-    // carry to carry is one addition and its carry flag.
-    const i64 rest = static_cast<i64>(w0 < hp) - static_cast<i64>(w0 < q) - static_cast<i64>(w1 < hq) -
-                     static_cast<i64>(carry < 0);
-    const u64 w3 = w2 + static_cast<u64>(carry);
-    carry = rest + static_cast<i64>(w3 < w2);
-    return w3;
-  };
-  i64 carry = 0;
+  unsigned char cp = 0, cq = 0, ch = 0;
   u64 hp = 0, hq = 0;  // hi of group k - 1
   for (int k = first; k <= last; ++k) {
-    out.w[k] = step(lo(0, k), hp, lo(1, k), hq, carry);
+    const u64 w = add_carry(lo(0, k), hp, cp);
+    out.w[k] = sub_borrow(sub_borrow(w, lo(1, k), cq), hq, ch);
     hp = hi(0, k), hq = hi(1, k);
   }
-  out.w[last + 1] = step(0, hp, 0, hq, carry);
-  // What is left is the sign (0 or -1): |N| < 2^(64 (last + 2)), as each
-  // sign's total is.
+  out.w[last + 1] = sub_borrow(sub_borrow(add_carry(0, hp, cp), 0, cq), hq, ch);
   out.base = first;
   out.size = last + 2;
-  out.negative = carry != 0;
+  out.negative = cp != cq + ch;
   if (out.negative) negate(out);
 }
 
