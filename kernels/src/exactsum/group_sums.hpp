@@ -232,6 +232,9 @@ class GroupSums {
 #  if defined(__GNUC__)
     __asm__("" : "+x"(z));  // a zero the compiler cannot see: plain stores stay
 #  endif
+#  if defined(__GNUC__) && !defined(__clang__)
+#    pragma GCC unroll 8
+#  endif
     for (; i + 2 <= count; i += 2) {
       _mm_storeu_si128(reinterpret_cast<__m128i *>(lo_ + k + i), z);
       _mm_storeu_si128(reinterpret_cast<__m128i *>(hi_ + k + i), z);
