@@ -131,7 +131,11 @@ inline bool slots_steps(u64 *t, const double *&p, const double *last) {
   __asm__ volatile(
       "cmp %[last], %[p]\n\t"
       "jae 9f\n\t"
-      ".p2align 5\n"
+      "jmp 1f\n\t"
+      // The loop starts 32 bytes into a 64-byte block (docs/speed.md: at
+      // the start of one it took about 10% more time on Zen 5).
+      ".p2align 6\n\t"
+      ".skip 32, 0xcc\n"
       "1:\n\t"
       "prefetcht0 %c[ahead](%[p])\n\t"  // a hint: never faults
       "mov (%[p]), %[b0]\n\t"
