@@ -132,8 +132,8 @@ inline bool slots_steps(u64 *t, const double *&p, const double *last) {
       "cmp %[last], %[p]\n\t"
       "jae 9f\n\t"
       "jmp 1f\n\t"
-      // The loop starts 32 bytes into a 64-byte block (docs/speed.md: at
-      // the start of one it took about 10% more time on Zen 5).
+      // The loop starts 32 bytes into a 64-byte block, where it was
+      // faster than at the start of one (docs/speed.md); jumped over.
       ".p2align 6\n\t"
       ".skip 32, 0xcc\n"
       "1:\n\t"
