@@ -235,7 +235,7 @@ class Extractor {
       }
     }
     flush(t);
-    if (r < runs && failed <= most) r += narrow(x, runs - r, failed, most);
+    if (r < runs && failed <= most) r += on_baseline(x, runs - r, failed, most);  // fewer than a block
     return r;
   }
 
@@ -279,12 +279,7 @@ class Extractor {
     if (kBlockRuns > 1) {
       flush(t);  // the baseline's runs make room for their own additions
       t = Sums{V::splat(0.0), V::splat(0.0)};
-      Extractor<Baseline> base(acc_, m_);
-      base.far_left_ = far_left_;
-      const std::int32_t done = base.run_counted(x, kBlockRuns, failed, most);
-      far_left_ = base.far_left_;
-      set_bound(base.bound());
-      return done;
+      return on_baseline(x, kBlockRuns, failed, most);
     }
     const vec a = V::load(x), b = V::load(x + V::kLanes);
     const double top = top_finite(x);
@@ -316,6 +311,7 @@ class Extractor {
   // the bound starts again from the next run). On every V the same blocks
   // of four pass this way: a wide block passes iff each of its runs does.
   bool take_far(const double *x, Sums &t) {
+    if (far_left_ == 0) return false;  // the epoch's free ones are spent
     constexpr int kCount = 2 * V::kLanes;
     double rest[kCount];
     unsigned far = 0;
@@ -336,8 +332,9 @@ class Extractor {
     return true;
   }
 
-  // The last runs (fewer than a block) on the baseline's registers.
-  std::int32_t narrow(const double *x, std::int32_t runs, std::int32_t &failed, std::int32_t most) {
+  // Runs of x on the baseline's registers, from this bound and with the
+  // epoch's far elements left; the constants then from the bound it leaves.
+  std::int32_t on_baseline(const double *x, std::int32_t runs, std::int32_t &failed, std::int32_t most) {
     Extractor<Baseline> base(acc_, m_);
     base.far_left_ = far_left_;
     const std::int32_t done = base.run_counted(x, runs, failed, most);
